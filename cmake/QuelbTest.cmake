@@ -1,0 +1,15 @@
+# quelb_add_test(NAME name SOURCES ... LIBS ... LABELS ...)
+# One GoogleTest executable; every test case becomes a CTest test carrying the
+# given labels ("library" tests also run in the sanitizer builds, "capture"
+# tests in the ThreadSanitizer build as well).
+function(quelb_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${T_NAME}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -143,172 +143,86 @@ int32_t saveText(const Slots<false> &slots, const char *path) noexcept
 
 } // namespace
 
+// The specified argument lists, written once. C is "const" for the calls
+// that only read the variables and empty for the open calls.
+#define QUELB_NAME_PARAMS(C) \
+    C char *name0, C char *name1, C char *name2, C char *name3, C char *name4, C char *name5, \
+    C char *name6, C char *name7
+#define QUELB_BYTE_PARAMS(C) \
+    C uint8_t *byte1, C uint8_t *byte2, C uint8_t *byte3, C uint8_t *byte4, C uint8_t *byte5, \
+    C uint8_t *byte6, C uint8_t *byte7, C uint8_t *byte8, C uint8_t *byte9, \
+    C uint8_t *byte10, C uint8_t *byte11, C uint8_t *byte12, C uint8_t *byte13, \
+    C uint8_t *byte14, C uint8_t *byte15, C uint8_t *byte16, C uint8_t *byte17, \
+    C uint8_t *byte18, C uint8_t *byte19, C uint8_t *byte20, C uint8_t *byte21, \
+    C uint8_t *byte22, C uint8_t *byte23, C uint8_t *byte24, C uint8_t *byte25, \
+    C uint8_t *byte26, C uint8_t *byte27, C uint8_t *byte28, C uint8_t *byte29, \
+    C uint8_t *byte30, C uint8_t *byte31, C uint8_t *byte32, C uint8_t *byte33, \
+    C uint8_t *byte34, C uint8_t *byte35
+#define QUELB_WORD_PARAMS8(C) \
+    C uint32_t *word1, C uint32_t *word2, C uint32_t *word3, C uint32_t *word4, \
+    C uint32_t *word5, C uint32_t *word6, C uint32_t *word7, C uint32_t *word8
+#define QUELB_WORD_PARAMS13(C) \
+    QUELB_WORD_PARAMS8(C), C uint32_t *word9, C uint32_t *word10, C uint32_t *word11, \
+    C uint32_t *word12, C uint32_t *word13
+#define QUELB_LOGIC_PARAMS(C) \
+    QUELB_NAME_PARAMS(C), C uint8_t *rateCode, C uint32_t *sampleCount, QUELB_BYTE_PARAMS(C), \
+    QUELB_WORD_PARAMS8(C), const char *path
+#define QUELB_MIXED_PARAMS(C) \
+    QUELB_NAME_PARAMS(C), C uint8_t *rateCode, C uint32_t *sampleCount, QUELB_BYTE_PARAMS(C), \
+    QUELB_WORD_PARAMS13(C), C uint8_t *lastByte, const char *path
+#define QUELB_RAW_PARAMS(C) QUELB_NAME_PARAMS(C), C uint8_t *rateCode, const char *path
+
+#define QUELB_NAMES {name0, name1, name2, name3, name4, name5, name6, name7}
+#define QUELB_BYTES \
+    {byte1, byte2, byte3, byte4, byte5, byte6, byte7, byte8, byte9, byte10, byte11, byte12, \
+     byte13, byte14, byte15, byte16, byte17, byte18, byte19, byte20, byte21, byte22, byte23, \
+     byte24, byte25, byte26, byte27, byte28, byte29, byte30, byte31, byte32, byte33, byte34, \
+     byte35}
+#define QUELB_LOGIC_SLOTS \
+    {.names = QUELB_NAMES, .rateCode = rateCode, .sampleCount = sampleCount, .bytes = QUELB_BYTES, \
+     .words = {word1, word2, word3, word4, word5, word6, word7, word8}}
+#define QUELB_MIXED_SLOTS \
+    {.names = QUELB_NAMES, .rateCode = rateCode, .sampleCount = sampleCount, .bytes = QUELB_BYTES, \
+     .words = {word1, word2, word3, word4, word5, word6, word7, word8, word9, word10, \
+                word11, word12, word13}, \
+     .lastByte = lastByte}
+#define QUELB_RAW_SLOTS {.names = QUELB_NAMES, .rateCode = rateCode}
+
 extern "C" {
 
-int32_t SaveFileDataAndConfig(
-    const char *name0, const char *name1, const char *name2, const char *name3,
-    const char *name4, const char *name5, const char *name6, const char *name7,
-    const uint8_t *rateCode, const uint32_t *sampleCount, const uint8_t *byte1,
-    const uint8_t *byte2, const uint8_t *byte3, const uint8_t *byte4, const uint8_t *byte5,
-    const uint8_t *byte6, const uint8_t *byte7, const uint8_t *byte8, const uint8_t *byte9,
-    const uint8_t *byte10, const uint8_t *byte11, const uint8_t *byte12, const uint8_t *byte13,
-    const uint8_t *byte14, const uint8_t *byte15, const uint8_t *byte16, const uint8_t *byte17,
-    const uint8_t *byte18, const uint8_t *byte19, const uint8_t *byte20, const uint8_t *byte21,
-    const uint8_t *byte22, const uint8_t *byte23, const uint8_t *byte24, const uint8_t *byte25,
-    const uint8_t *byte26, const uint8_t *byte27, const uint8_t *byte28, const uint8_t *byte29,
-    const uint8_t *byte30, const uint8_t *byte31, const uint8_t *byte32, const uint8_t *byte33,
-    const uint8_t *byte34, const uint8_t *byte35, const uint32_t *word1, const uint32_t *word2,
-    const uint32_t *word3, const uint32_t *word4, const uint32_t *word5, const uint32_t *word6,
-    const uint32_t *word7, const uint32_t *word8, const char *path)
+int32_t SaveFileDataAndConfig(QUELB_LOGIC_PARAMS(const))
 {
-    return save<CaptureKind::Logic>(
-        {.names = {name0, name1, name2, name3, name4, name5, name6, name7},
-         .rateCode = rateCode,
-         .sampleCount = sampleCount,
-         .bytes = {byte1, byte2, byte3, byte4, byte5, byte6, byte7, byte8, byte9, byte10,
-                    byte11, byte12, byte13, byte14, byte15, byte16, byte17, byte18, byte19,
-                    byte20, byte21, byte22, byte23, byte24, byte25, byte26, byte27, byte28,
-                    byte29, byte30, byte31, byte32, byte33, byte34, byte35},
-         .words = {word1, word2, word3, word4, word5, word6, word7, word8}},
-        path);
+    return save<CaptureKind::Logic>(QUELB_LOGIC_SLOTS, path);
 }
 
-int32_t OpenFileDataAndConfig(
-    char *name0, char *name1, char *name2, char *name3, char *name4, char *name5, char *name6,
-    char *name7, uint8_t *rateCode, uint32_t *sampleCount, uint8_t *byte1, uint8_t *byte2,
-    uint8_t *byte3, uint8_t *byte4, uint8_t *byte5, uint8_t *byte6, uint8_t *byte7,
-    uint8_t *byte8, uint8_t *byte9, uint8_t *byte10, uint8_t *byte11, uint8_t *byte12,
-    uint8_t *byte13, uint8_t *byte14, uint8_t *byte15, uint8_t *byte16, uint8_t *byte17,
-    uint8_t *byte18, uint8_t *byte19, uint8_t *byte20, uint8_t *byte21, uint8_t *byte22,
-    uint8_t *byte23, uint8_t *byte24, uint8_t *byte25, uint8_t *byte26, uint8_t *byte27,
-    uint8_t *byte28, uint8_t *byte29, uint8_t *byte30, uint8_t *byte31, uint8_t *byte32,
-    uint8_t *byte33, uint8_t *byte34, uint8_t *byte35, uint32_t *word1, uint32_t *word2,
-    uint32_t *word3, uint32_t *word4, uint32_t *word5, uint32_t *word6, uint32_t *word7,
-    uint32_t *word8, const char *path)
+int32_t OpenFileDataAndConfig(QUELB_LOGIC_PARAMS())
 {
-    return open<CaptureKind::Logic>(
-        {.names = {name0, name1, name2, name3, name4, name5, name6, name7},
-         .rateCode = rateCode,
-         .sampleCount = sampleCount,
-         .bytes = {byte1, byte2, byte3, byte4, byte5, byte6, byte7, byte8, byte9, byte10,
-                    byte11, byte12, byte13, byte14, byte15, byte16, byte17, byte18, byte19,
-                    byte20, byte21, byte22, byte23, byte24, byte25, byte26, byte27, byte28,
-                    byte29, byte30, byte31, byte32, byte33, byte34, byte35},
-         .words = {word1, word2, word3, word4, word5, word6, word7, word8}},
-        path);
+    return open<CaptureKind::Logic>(QUELB_LOGIC_SLOTS, path);
 }
 
-int32_t SaveFileDataAndConfig16(
-    const char *name0, const char *name1, const char *name2, const char *name3,
-    const char *name4, const char *name5, const char *name6, const char *name7,
-    const uint8_t *rateCode, const uint32_t *sampleCount, const uint8_t *byte1,
-    const uint8_t *byte2, const uint8_t *byte3, const uint8_t *byte4, const uint8_t *byte5,
-    const uint8_t *byte6, const uint8_t *byte7, const uint8_t *byte8, const uint8_t *byte9,
-    const uint8_t *byte10, const uint8_t *byte11, const uint8_t *byte12, const uint8_t *byte13,
-    const uint8_t *byte14, const uint8_t *byte15, const uint8_t *byte16, const uint8_t *byte17,
-    const uint8_t *byte18, const uint8_t *byte19, const uint8_t *byte20, const uint8_t *byte21,
-    const uint8_t *byte22, const uint8_t *byte23, const uint8_t *byte24, const uint8_t *byte25,
-    const uint8_t *byte26, const uint8_t *byte27, const uint8_t *byte28, const uint8_t *byte29,
-    const uint8_t *byte30, const uint8_t *byte31, const uint8_t *byte32, const uint8_t *byte33,
-    const uint8_t *byte34, const uint8_t *byte35, const uint32_t *word1, const uint32_t *word2,
-    const uint32_t *word3, const uint32_t *word4, const uint32_t *word5, const uint32_t *word6,
-    const uint32_t *word7, const uint32_t *word8, const uint32_t *word9, const uint32_t *word10,
-    const uint32_t *word11, const uint32_t *word12, const uint32_t *word13,
-    const uint8_t *lastByte, const char *path)
+int32_t SaveFileDataAndConfig16(QUELB_MIXED_PARAMS(const))
 {
-    return save<CaptureKind::Mixed>(
-        {.names = {name0, name1, name2, name3, name4, name5, name6, name7},
-         .rateCode = rateCode,
-         .sampleCount = sampleCount,
-         .bytes = {byte1, byte2, byte3, byte4, byte5, byte6, byte7, byte8, byte9, byte10,
-                    byte11, byte12, byte13, byte14, byte15, byte16, byte17, byte18, byte19,
-                    byte20, byte21, byte22, byte23, byte24, byte25, byte26, byte27, byte28,
-                    byte29, byte30, byte31, byte32, byte33, byte34, byte35},
-         .words = {word1, word2, word3, word4, word5, word6, word7, word8, word9, word10,
-                    word11, word12, word13},
-         .lastByte = lastByte},
-        path);
+    return save<CaptureKind::Mixed>(QUELB_MIXED_SLOTS, path);
 }
 
-int32_t OpenFileDataAndConfig16(
-    char *name0, char *name1, char *name2, char *name3, char *name4, char *name5, char *name6,
-    char *name7, uint8_t *rateCode, uint32_t *sampleCount, uint8_t *byte1, uint8_t *byte2,
-    uint8_t *byte3, uint8_t *byte4, uint8_t *byte5, uint8_t *byte6, uint8_t *byte7,
-    uint8_t *byte8, uint8_t *byte9, uint8_t *byte10, uint8_t *byte11, uint8_t *byte12,
-    uint8_t *byte13, uint8_t *byte14, uint8_t *byte15, uint8_t *byte16, uint8_t *byte17,
-    uint8_t *byte18, uint8_t *byte19, uint8_t *byte20, uint8_t *byte21, uint8_t *byte22,
-    uint8_t *byte23, uint8_t *byte24, uint8_t *byte25, uint8_t *byte26, uint8_t *byte27,
-    uint8_t *byte28, uint8_t *byte29, uint8_t *byte30, uint8_t *byte31, uint8_t *byte32,
-    uint8_t *byte33, uint8_t *byte34, uint8_t *byte35, uint32_t *word1, uint32_t *word2,
-    uint32_t *word3, uint32_t *word4, uint32_t *word5, uint32_t *word6, uint32_t *word7,
-    uint32_t *word8, uint32_t *word9, uint32_t *word10, uint32_t *word11, uint32_t *word12,
-    uint32_t *word13, uint8_t *lastByte, const char *path)
+int32_t OpenFileDataAndConfig16(QUELB_MIXED_PARAMS())
 {
-    return open<CaptureKind::Mixed>(
-        {.names = {name0, name1, name2, name3, name4, name5, name6, name7},
-         .rateCode = rateCode,
-         .sampleCount = sampleCount,
-         .bytes = {byte1, byte2, byte3, byte4, byte5, byte6, byte7, byte8, byte9, byte10,
-                    byte11, byte12, byte13, byte14, byte15, byte16, byte17, byte18, byte19,
-                    byte20, byte21, byte22, byte23, byte24, byte25, byte26, byte27, byte28,
-                    byte29, byte30, byte31, byte32, byte33, byte34, byte35},
-         .words = {word1, word2, word3, word4, word5, word6, word7, word8, word9, word10,
-                    word11, word12, word13},
-         .lastByte = lastByte},
-        path);
+    return open<CaptureKind::Mixed>(QUELB_MIXED_SLOTS, path);
 }
 
-int32_t SaveFileDataAndConfig16Text(
-    const char *name0, const char *name1, const char *name2, const char *name3,
-    const char *name4, const char *name5, const char *name6, const char *name7,
-    const uint8_t *rateCode, const uint32_t *sampleCount, const uint8_t *byte1,
-    const uint8_t *byte2, const uint8_t *byte3, const uint8_t *byte4, const uint8_t *byte5,
-    const uint8_t *byte6, const uint8_t *byte7, const uint8_t *byte8, const uint8_t *byte9,
-    const uint8_t *byte10, const uint8_t *byte11, const uint8_t *byte12, const uint8_t *byte13,
-    const uint8_t *byte14, const uint8_t *byte15, const uint8_t *byte16, const uint8_t *byte17,
-    const uint8_t *byte18, const uint8_t *byte19, const uint8_t *byte20, const uint8_t *byte21,
-    const uint8_t *byte22, const uint8_t *byte23, const uint8_t *byte24, const uint8_t *byte25,
-    const uint8_t *byte26, const uint8_t *byte27, const uint8_t *byte28, const uint8_t *byte29,
-    const uint8_t *byte30, const uint8_t *byte31, const uint8_t *byte32, const uint8_t *byte33,
-    const uint8_t *byte34, const uint8_t *byte35, const uint32_t *word1, const uint32_t *word2,
-    const uint32_t *word3, const uint32_t *word4, const uint32_t *word5, const uint32_t *word6,
-    const uint32_t *word7, const uint32_t *word8, const uint32_t *word9, const uint32_t *word10,
-    const uint32_t *word11, const uint32_t *word12, const uint32_t *word13,
-    const uint8_t *lastByte, const char *path)
+int32_t SaveFileDataAndConfig16Text(QUELB_MIXED_PARAMS(const))
 {
-    return saveText(
-        {.names = {name0, name1, name2, name3, name4, name5, name6, name7},
-         .rateCode = rateCode,
-         .sampleCount = sampleCount,
-         .bytes = {byte1, byte2, byte3, byte4, byte5, byte6, byte7, byte8, byte9, byte10,
-                    byte11, byte12, byte13, byte14, byte15, byte16, byte17, byte18, byte19,
-                    byte20, byte21, byte22, byte23, byte24, byte25, byte26, byte27, byte28,
-                    byte29, byte30, byte31, byte32, byte33, byte34, byte35},
-         .words = {word1, word2, word3, word4, word5, word6, word7, word8, word9, word10,
-                    word11, word12, word13},
-         .lastByte = lastByte},
-        path);
+    return saveText(QUELB_MIXED_SLOTS, path);
 }
 
-int32_t SaveFileData(
-    const char *name0, const char *name1, const char *name2, const char *name3,
-    const char *name4, const char *name5, const char *name6, const char *name7,
-    const uint8_t *rateCode, const char *path)
+int32_t SaveFileData(QUELB_RAW_PARAMS(const))
 {
-    return save<CaptureKind::Raw>(
-        {.names = {name0, name1, name2, name3, name4, name5, name6, name7},
-         .rateCode = rateCode},
-        path);
+    return save<CaptureKind::Raw>(QUELB_RAW_SLOTS, path);
 }
 
-int32_t OpenFileData(
-    char *name0, char *name1, char *name2, char *name3, char *name4, char *name5, char *name6,
-    char *name7, uint8_t *rateCode, const char *path)
+int32_t OpenFileData(QUELB_RAW_PARAMS())
 {
-    return open<CaptureKind::Raw>(
-        {.names = {name0, name1, name2, name3, name4, name5, name6, name7},
-         .rateCode = rateCode},
-        path);
+    return open<CaptureKind::Raw>(QUELB_RAW_SLOTS, path);
 }
 
 int32_t GetFileBufferSize(uint32_t *count, const char *path)
@@ -326,3 +240,4 @@ int32_t GetFileBufferSize(uint32_t *count, const char *path)
 }
 
 } // extern "C"
+

@@ -44,6 +44,9 @@ ReplacingFile::ReplacingFile(const char *target)
     if (!target || !*target)
         return;
     target_ = target;
+    // A file the user may not write stays, as it would if rewritten in place.
+    if (::access(target, F_OK) == 0 && ::access(target, W_OK) != 0)
+        return;
     fd_ = createTemporary(target_, temporary_);
     if (fd_ < 0)
         return;

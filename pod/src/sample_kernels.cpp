@@ -4,64 +4,46 @@
 #include <bit>
 #include <cstring>
 
-// The loops over fixed lane arrays below are written so that the compiler
-// turns them into vector instructions at -O2 on any x86-64 (SSE2) and on
-// other targets alike; they stay plain C++.
+// The passes work on 16-byte vector values (GCC and Clang vector types): SSE2
+// registers on any x86-64, NEON elsewhere, plain words where there is none.
 namespace quelb {
 namespace {
 
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+typedef uint64_t Words2 __attribute__((vector_size(16)));
+
+Bytes16 load16(const uint8_t *p)
+{
+    Bytes16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-constexpr uint64_t kHigh = 0x8080808080808080ull;
 
-uint64_t load64(const uint8_t *p)
-{
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
-// High bit of every byte of w that is 0, exactly (no carries between bytes).
-uint64_t zeroBytes(uint64_t w) { return ~(((w & kLow7) + kLow7) | w | kLow7); }
-
-// Non-zero exactly when some byte of w is 0 (cheaper, positions not exact).
-uint64_t anyZeroByte(uint64_t w) { return (w - kOnes) & ~w & kHigh; }
-
-// Position, in memory order, of the first / last byte flagged in a zeroBytes() mask.
-size_t firstFlagged(uint64_t flags)
-{
-    if constexpr (std::endian::native == std::endian::little)
-        return static_cast<size_t>(std::countr_zero(flags)) / 8;
-    else
-        return static_cast<size_t>(std::countl_zero(flags)) / 8;
-}
-
-size_t lastFlagged(uint64_t flags)
-{
-    if constexpr (std::endian::native == std::endian::little)
-        return 7 - static_cast<size_t>(std::countl_zero(flags)) / 8;
-    else
-        return 7 - static_cast<size_t>(std::countr_zero(flags)) / 8;
-}
-
-constexpr size_t kLanes = 64;
-
-// Two byte-wise reductions in one pass, over lanes the compiler vectorises.
+// Two byte-wise reductions in one pass, 64 bytes a step in four vector lanes.
 template <typename OpA, typename OpB>
 void reduceBytes(const uint8_t *p, size_t n, uint8_t &a, uint8_t &b, OpA opA, OpB opB)
 {
     size_t i = 0;
-    if (n >= 2 * kLanes) {
-        uint8_t laneA[kLanes], laneB[kLanes];
-        std::fill_n(laneA, kLanes, a);
-        std::fill_n(laneB, kLanes, b);
-        for (; i + kLanes <= n; i += kLanes) {
-            for (size_t k = 0; k < kLanes; ++k) {
-                laneA[k] = opA(laneA[k], p[i + k]);
-                laneB[k] = opB(laneB[k], p[i + k]);
-            }
+    if (n >= 128) {
+        Bytes16 a0 = load16(p), a1 = a0, a2 = a0, a3 = a0;
+        Bytes16 b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+        for (; i + 64 <= n; i += 64) {
+            const Bytes16 x0 = load16(p + i), x1 = load16(p + i + 16);
+            const Bytes16 x2 = load16(p + i + 32), x3 = load16(p + i + 48);
+            a0 = opA(a0, x0);
+            a1 = opA(a1, x1);
+            a2 = opA(a2, x2);
+            a3 = opA(a3, x3);
+            b0 = opB(b0, x0);
+            b1 = opB(b1, x1);
+            b2 = opB(b2, x2);
+            b3 = opB(b3, x3);
         }
-        for (size_t k = 0; k < kLanes; ++k) {
+        const Bytes16 laneA = opA(opA(a0, a1), opA(a2, a3));
+        const Bytes16 laneB = opB(opB(b0, b1), opB(b2, b3));
+        for (size_t k = 0; k < 16; ++k) {
             a = opA(a, laneA[k]);
             b = opB(b, laneB[k]);
         }
@@ -72,14 +54,25 @@ void reduceBytes(const uint8_t *p, size_t n, uint8_t &a, uint8_t &b, OpA opA, Op
     }
 }
 
+// Whether some byte b of p[0..64) has (b & mask) == value.
+bool blockHasMatch(const uint8_t *p, uint8_t mask, uint8_t value)
+{
+    const Bytes16 m = Bytes16{} + mask;
+    const Bytes16 v = Bytes16{} + value;
+    const auto hits = ((load16(p) & m) == v) | ((load16(p + 16) & m) == v) | ((load16(p + 32) & m) == v) |
+                      ((load16(p + 48) & m) == v);
+    uint64_t words[2];
+    std::memcpy(words, &hits, sizeof words);
+    return (words[0] | words[1]) != 0;
+}
+
 } // namespace
 
 AndOr andOrOf(const uint8_t *p, size_t n)
 {
     AndOr r;
     reduceBytes(
-        p, n, r.all, r.any, [](uint8_t x, uint8_t y) -> uint8_t { return x & y; },
-        [](uint8_t x, uint8_t y) -> uint8_t { return x | y; });
+        p, n, r.all, r.any, [](auto x, auto y) { return x & y; }, [](auto x, auto y) { return x | y; });
     return r;
 }
 
@@ -87,29 +80,19 @@ MinMax minMaxOf(const uint8_t *p, size_t n)
 {
     MinMax r;
     reduceBytes(
-        p, n, r.low, r.high, [](uint8_t x, uint8_t y) { return std::min(x, y); },
-        [](uint8_t x, uint8_t y) { return std::max(x, y); });
+        p, n, r.low, r.high, [](auto x, auto y) { return x < y ? x : y; },
+        [](auto x, auto y) { return x > y ? x : y; });
     return r;
 }
 
-// A byte matches when (b & mask) ^ value is 0; eight bytes are tested at once.
+// 64 bytes are tested a step; only a block that holds a match is looked at
+// byte by byte.
 size_t findFirstMatch(const uint8_t *p, size_t n, uint8_t mask, uint8_t value)
 {
-    const uint64_t m = kOnes * mask;
-    const uint64_t v = kOnes * value;
     size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        const uint64_t x0 = (load64(p + i) & m) ^ v;
-        const uint64_t x1 = (load64(p + i + 8) & m) ^ v;
-        const uint64_t x2 = (load64(p + i + 16) & m) ^ v;
-        const uint64_t x3 = (load64(p + i + 24) & m) ^ v;
-        if ((anyZeroByte(x0) | anyZeroByte(x1) | anyZeroByte(x2) | anyZeroByte(x3)) == 0)
-            continue;
-        for (size_t j = 0; j < 32; j += 8) {
-            const uint64_t hits = zeroBytes((load64(p + i + j) & m) ^ v);
-            if (hits)
-                return i + j + firstFlagged(hits);
-        }
+    for (; i + 64 <= n; i += 64) {
+        if (blockHasMatch(p + i, mask, value))
+            break;
     }
     for (; i < n; ++i) {
         if ((p[i] & mask) == value)
@@ -120,22 +103,10 @@ size_t findFirstMatch(const uint8_t *p, size_t n, uint8_t mask, uint8_t value)
 
 size_t findLastMatch(const uint8_t *p, size_t n, uint8_t mask, uint8_t value)
 {
-    const uint64_t m = kOnes * mask;
-    const uint64_t v = kOnes * value;
     size_t end = n; // bytes [end, n) hold no match
-    for (; end >= 32; end -= 32) {
-        const uint8_t *block = p + end - 32;
-        const uint64_t x0 = (load64(block) & m) ^ v;
-        const uint64_t x1 = (load64(block + 8) & m) ^ v;
-        const uint64_t x2 = (load64(block + 16) & m) ^ v;
-        const uint64_t x3 = (load64(block + 24) & m) ^ v;
-        if ((anyZeroByte(x0) | anyZeroByte(x1) | anyZeroByte(x2) | anyZeroByte(x3)) == 0)
-            continue;
-        for (size_t j = 32; j > 0; j -= 8) {
-            const uint64_t hits = zeroBytes((load64(block + j - 8) & m) ^ v);
-            if (hits)
-                return end - 32 + j - 8 + lastFlagged(hits);
-        }
+    for (; end >= 64; end -= 64) {
+        if (blockHasMatch(p + end - 64, mask, value))
+            break;
     }
     while (end > 0) {
         --end;
@@ -147,39 +118,35 @@ size_t findLastMatch(const uint8_t *p, size_t n, uint8_t mask, uint8_t value)
 
 namespace {
 
-// Four 64-bit words handled side by side; bit j of a byte belongs to signal j.
-struct Words {
-    uint64_t w[4];
-};
+// Bit j of a byte of a change word belongs to signal j.
+using Words = Words2;
 
-Words changesAt(const uint8_t *p) // bytes p[0..32) against p[-1..31)
+[[gnu::always_inline]] inline Words changesAt(const uint8_t *p) // bytes p[0..16) against p[-1..15)
 {
-    Words r;
-    for (size_t k = 0; k < 4; ++k)
-        r.w[k] = load64(p + 8 * k) ^ load64(p + 8 * k - 1);
-    return r;
+    Words now, before;
+    std::memcpy(&now, p, sizeof now);
+    std::memcpy(&before, p - 1, sizeof before);
+    return now ^ before;
 }
 
 // Carry-save adder: bitwise a + b + c = 2 * high + low.
-void addCarrySave(Words &high, Words &low, const Words &a, const Words &b, const Words &c)
+[[gnu::always_inline]] inline void addCarrySave(Words &high, Words &low, Words a, Words b, Words c)
 {
-    for (size_t k = 0; k < 4; ++k) {
-        const uint64_t u = a.w[k] ^ b.w[k];
-        high.w[k] = (a.w[k] & b.w[k]) | (u & c.w[k]);
-        low.w[k] = u ^ c.w[k];
-    }
+    const Words u = a ^ b;
+    high = (a & b) | (u & c);
+    low = u ^ c;
 }
 
-// Adds the change words of b[0..256) into the running ones, twos and fours;
+// Adds the change words of b[0..128) into the running ones, twos and fours;
 // returns what carries into the eights.
-Words addEightChanges(const uint8_t *b, Words &ones, Words &twos, Words &fours)
+[[gnu::always_inline]] inline Words addEightChanges(const uint8_t *b, Words &ones, Words &twos, Words &fours)
 {
     Words twosA, twosB, foursA, foursB, eights;
-    addCarrySave(twosA, ones, ones, changesAt(b + 0 * 32), changesAt(b + 1 * 32));
-    addCarrySave(twosB, ones, ones, changesAt(b + 2 * 32), changesAt(b + 3 * 32));
+    addCarrySave(twosA, ones, ones, changesAt(b + 0 * 16), changesAt(b + 1 * 16));
+    addCarrySave(twosB, ones, ones, changesAt(b + 2 * 16), changesAt(b + 3 * 16));
     addCarrySave(foursA, twos, twos, twosA, twosB);
-    addCarrySave(twosA, ones, ones, changesAt(b + 4 * 32), changesAt(b + 5 * 32));
-    addCarrySave(twosB, ones, ones, changesAt(b + 6 * 32), changesAt(b + 7 * 32));
+    addCarrySave(twosA, ones, ones, changesAt(b + 4 * 16), changesAt(b + 5 * 16));
+    addCarrySave(twosB, ones, ones, changesAt(b + 6 * 16), changesAt(b + 7 * 16));
     addCarrySave(foursB, twos, twos, twosA, twosB);
     addCarrySave(eights, fours, fours, foursA, foursB);
     return eights;
@@ -190,8 +157,8 @@ void addBitCounts(const Words &w, uint64_t weight, uint64_t counts[8])
 {
     for (size_t bit = 0; bit < 8; ++bit) {
         uint64_t n = 0;
-        for (size_t k = 0; k < 4; ++k)
-            n += static_cast<uint64_t>(std::popcount(w.w[k] & (kOnes << bit)));
+        for (size_t k = 0; k < 2; ++k)
+            n += static_cast<uint64_t>(std::popcount(w[k] & (kOnes << bit)));
         counts[bit] += n * weight;
     }
 }
@@ -213,14 +180,14 @@ void countBitChanges(const uint8_t *p, size_t n, uint64_t counts[8])
     std::fill_n(counts, 8, uint64_t{0});
     if (n < 2)
         return;
-    constexpr size_t kBlock = 16 * 32;
+    constexpr size_t kBlock = 16 * 16;
     Words ones{}, twos{}, fours{}, eights{};
     Words lanes[8]{};
     uint64_t pending = 0; // blocks added into lanes since they were emptied
     auto emptyLanes = [&] {
         for (size_t bit = 0; bit < 8; ++bit) {
-            for (size_t k = 0; k < 4; ++k)
-                counts[bit] += 16 * sumOfBytes(lanes[bit].w[k]);
+            for (size_t k = 0; k < 2; ++k)
+                counts[bit] += 16 * sumOfBytes(lanes[bit][k]);
             lanes[bit] = Words{};
         }
         pending = 0;
@@ -229,13 +196,11 @@ void countBitChanges(const uint8_t *p, size_t n, uint64_t counts[8])
     for (; i + kBlock <= n; i += kBlock) {
         const uint8_t *b = p + i;
         const Words eightsA = addEightChanges(b, ones, twos, fours);
-        const Words eightsB = addEightChanges(b + 8 * 32, ones, twos, fours);
+        const Words eightsB = addEightChanges(b + 8 * 16, ones, twos, fours);
         Words sixteens;
         addCarrySave(sixteens, eights, eights, eightsA, eightsB);
-        for (size_t bit = 0; bit < 8; ++bit) {
-            for (size_t k = 0; k < 4; ++k)
-                lanes[bit].w[k] += (sixteens.w[k] >> bit) & kOnes;
-        }
+        for (size_t bit = 0; bit < 8; ++bit)
+            lanes[bit] += (sixteens >> bit) & kOnes;
         if (++pending == 255)
             emptyLanes();
     }

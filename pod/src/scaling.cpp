@@ -121,9 +121,8 @@ void scaleDataToScreen(const uint8_t *samples, uint64_t valid, const SignalColum
     if (!frame)
         return;
     if (samplesPerColumn != 0) {
-        const uint8_t *p = samples + frame->first;
-        for (uint64_t j = frame->lead; j < frame->last; ++j, p += samplesPerColumn)
-            writeLevels(out, j, andOrOf(p, samplesPerColumn));
+        for (uint64_t j = frame->lead; j < frame->last; ++j)
+            writeLevels(out, j, andOrOf(samples + frame->first + (j - frame->lead) * samplesPerColumn, samplesPerColumn));
     } else {
         for (uint64_t j = frame->lead; j < frame->last; ++j) {
             const uint8_t s = samples[frame->first + (j - frame->lead) / columnsPerSample];

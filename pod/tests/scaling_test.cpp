@@ -71,7 +71,7 @@ protected:
     std::vector<uint8_t *> made;
 };
 
-// ---- The values the behaviour is specified with ----------------------------
+// ---- Documented cases ------------------------------------------------------
 
 TEST_F(Scaling, ZoomedOutFrameLeavesLeadingAndTrailingColumnsEmpty)
 {

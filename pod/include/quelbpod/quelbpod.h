@@ -70,6 +70,35 @@ QUELBPOD_API int32_t CountEdgesInBuffer(int32_t *signal0, int32_t *signal1,
                                         int32_t *signal4, int32_t *signal5,
                                         int32_t *signal6, int32_t *signal7);
 
+/* ---- Pod discovery, opening and initialisation ------------------------ */
+
+/* The Enumerate calls fill ids (room for 255) with the ids of the pods of
+ * their models, in device order, and return the count. */
+QUELBPOD_API int32_t EnumeratePodsMirel(uint32_t *ids); /* products 18, 19, 20 */
+QUELBPOD_API int32_t EnumeratePods(uint32_t *ids);      /* product 18 */
+QUELBPOD_API int32_t EnumeratePodsTavon(uint32_t *ids); /* products 18, 19 */
+QUELBPOD_API int32_t EnumeratePodsZesk(uint32_t *ids);  /* product 20 */
+QUELBPOD_API int32_t EnumerateQVPods(uint32_t *ids);    /* product 20 */
+/* Present device interfaces of the driver's class; the argument is unused. */
+QUELBPOD_API int32_t NewEnumeratePods(uint32_t *unused);
+/* 1 when the pod was found and opened as the current pod, else 0. */
+QUELBPOD_API int32_t OpenPodMirel(uint32_t podId); /* products 18, 19, 20 */
+QUELBPOD_API int32_t OpenPod(uint32_t podId);      /* product 18 */
+QUELBPOD_API int32_t OpenPodTavon(uint32_t podId); /* products 19, 20 */
+QUELBPOD_API int32_t OpenPodZesk(uint32_t podId);  /* product 20, reuses the current device */
+/* 1 when the pod is open and ready for streaming, else 0. */
+QUELBPOD_API int32_t InitializeQVPodMirel(uint32_t podId);
+QUELBPOD_API int32_t InitializeQVPod(uint32_t podId);
+QUELBPOD_API int32_t InitializeQVPodZesk(uint32_t podId);
+QUELBPOD_API int32_t InitializeQVPodTavon(uint32_t podId);
+QUELBPOD_API int32_t InitializeQVKolder(uint32_t podId, uint32_t unused);
+QUELBPOD_API int32_t InitializeWJSGPod(uint32_t podId);
+/* Index of the pod's pod-table entry (made current), 255 when it cannot be
+ * opened or the table (85 entries) is full. */
+QUELBPOD_API int32_t InitializeWJPod(uint32_t podId);
+/* Deletes the current pod; always 1. */
+QUELBPOD_API int32_t ClosePod(void);
+
 #ifdef __cplusplus
 }
 #endif

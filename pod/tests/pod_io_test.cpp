@@ -258,6 +258,11 @@ TEST_F(PodIo, GetSignalsReadsTheLinesAfterEveryEarlierState)
     EXPECT_EQ(readings[0], 0xE5);
     EXPECT_EQ(readings[299], 0xE5);
 
+    // Line 1 (driven low) wired back to the released line 6.
+    pod->wire(1, 6);
+    EXPECT_EQ(GetSignals(0x0F, 1, readings.data()), 1);
+    EXPECT_EQ(readings[0], 0xA5);
+
     const auto outputs = pod->outputs();
     ASSERT_GE(outputs.size(), 2u);
     EXPECT_EQ(outputs.back().levels, 0x05);

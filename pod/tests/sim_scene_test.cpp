@@ -44,7 +44,8 @@ TEST(SimScene, MalformedScenesNameTheLine)
         {"pod 1 product=x\n", "line 1: bad pod line"},
         {"pod 1\nanalog 3 dc 1\n", "line 2: bad analog channel"},
         {"pod 1\n\nline 0 clock 5furlongs\n", "line 3: bad logic source"},
-        {"pod 1\nwire 0 1\n", "line 2: unknown keyword wire"},
+        {"pod 1\nwire 0 9\n", "line 2: bad wire"},
+        {"pod 1\nloop 0 1\n", "line 2: unknown keyword loop"},
     };
     for (const auto &c : cases) {
         std::string error;

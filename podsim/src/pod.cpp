@@ -102,6 +102,13 @@ void Pod::setClk(std::shared_ptr<LogicSource> source)
     inputs_.clk = std::move(source);
 }
 
+void Pod::wire(int from, int to)
+{
+    std::lock_guard lock(mutex_);
+    wires_.at(static_cast<size_t>(to)) = static_cast<int8_t>(from);
+    (void)wires_.at(static_cast<size_t>(from));
+}
+
 std::vector<OutputStep> Pod::outputs() const
 {
     std::lock_guard lock(mutex_);
@@ -552,7 +559,13 @@ void Pod::recordOutput(uint8_t driveMask, uint8_t levels)
 
 uint8_t Pod::pinLevels(double seconds) const
 {
-    return static_cast<uint8_t>((driveLevels_ & driveMask_) | (inputs_.logicByte(seconds) & ~driveMask_));
+    uint8_t outside = inputs_.logicByte(seconds);
+    for (int to = 0; to < 8; ++to) {
+        const int from = wires_[static_cast<size_t>(to)];
+        if (from >= 0 && (driveMask_ >> from & 1))
+            outside = static_cast<uint8_t>((outside & ~(1 << to)) | ((driveLevels_ >> from & 1) << to));
+    }
+    return static_cast<uint8_t>((driveLevels_ & driveMask_) | (outside & ~driveMask_));
 }
 
 } // namespace podsim

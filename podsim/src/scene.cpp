@@ -204,6 +204,11 @@ std::shared_ptr<Sim> parseScene(const std::string &text, std::string *error)
             if (!source)
                 return fail("bad analog source");
             pod->setAnalog(static_cast<int>(channel - 1), source);
+        } else if (w[0] == "wire") {
+            uint32_t from = 0, to = 0;
+            if (w.size() != 3 || !parseNumber(w[1], from) || !parseNumber(w[2], to) || from > 7 || to > 7)
+                return fail("bad wire");
+            pod->wire(static_cast<int>(from), static_cast<int>(to));
         } else {
             return fail("unknown keyword " + w[0]);
         }

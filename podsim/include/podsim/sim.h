@@ -119,6 +119,9 @@ public:
     void setAnalog(int channel, std::shared_ptr<AnalogSource> source); // 0 = CH1, 1 = CH2
     void setTrg(std::shared_ptr<LogicSource> source);
     void setClk(std::shared_ptr<LogicSource> source);
+    // Wires output line `from` back to input line `to`: while `to` is
+    // released and `from` driven, `to` reads the level `from` is driven to.
+    void wire(int from, int to);
     std::vector<OutputStep> outputs() const;
     std::vector<uint8_t> eepromContents() const;
     void setEepromContents(size_t address, const std::vector<uint8_t> &bytes);
@@ -200,6 +203,7 @@ private:
     std::vector<OutputStep> outputs_;
     uint8_t driveMask_ = 0;
     uint8_t driveLevels_ = 0;
+    std::array<int8_t, 8> wires_{-1, -1, -1, -1, -1, -1, -1, -1};
     int64_t timeNs_ = 0;
     std::array<uint8_t, kEepromSize> eeprom_{};
     std::array<uint8_t, kRamSize> ram_{};

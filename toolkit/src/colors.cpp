@@ -2,6 +2,8 @@
 
 #include "numtext.h"
 
+#include <QWidget>
+
 namespace quelb::toolkit {
 
 QColor bgrColor(uint32_t bbggrr)
@@ -18,6 +20,14 @@ QColor paletteColor(int index)
         {255, 0, 0},   {255, 0, 255},   {255, 255, 0},   {255, 255, 255},
     };
     return index >= 0 && index < 16 ? palette[index] : palette[0];
+}
+
+void setBackColor(QWidget *widget, const QColor &color)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
 }
 
 int twips(int value)

@@ -5,6 +5,8 @@
 #include <QRect>
 #include <cstdint>
 
+class QWidget;
+
 namespace quelb::toolkit {
 
 constexpr int TwipsPerPixel = 15;
@@ -14,6 +16,9 @@ QColor bgrColor(uint32_t bbggrr);
 
 // Entry 0..15 of the palette; other numbers give black.
 QColor paletteColor(int index);
+
+// Paints the widget's background in the colour (a label's BackColor).
+void setBackColor(QWidget *widget, const QColor &color);
 
 // Twips to pixels, halves to the even neighbour.
 int twips(int value);

@@ -16,6 +16,21 @@ void selectAndRun(QComboBox *list, int index, const std::function<void()> &click
 // Checks the option button and runs click.
 void checkAndRun(QAbstractButton *option, const std::function<void()> &click);
 
+// A frame with its caption on the top border line, so controls placed near
+// its top stay inside the border.
+class Frame : public QWidget {
+    Q_OBJECT
+public:
+    Frame(const QString &caption, QWidget *parent);
+    QString caption() const { return caption_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString caption_;
+};
+
 // A control array: controls sharing one handler that receives the index.
 template <typename Control>
 class ControlArray {

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "capture/capture_state.h"
+
 namespace quelb {
 
 struct BufferState {
@@ -17,6 +19,7 @@ struct BufferState {
 
 struct LibraryState {
     BufferState buffers;
+    CaptureState capture;
 };
 
 LibraryState &state();

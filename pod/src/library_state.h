@@ -20,6 +20,8 @@ struct BufferState {
 struct LibraryState {
     BufferState buffers;
     CaptureState capture;
+    // A worker still running when the library goes away is stopped first.
+    ~LibraryState();
 };
 
 LibraryState &state();

@@ -185,6 +185,48 @@ QUELBPOD_API int32_t OpenFileData(char *name0, char *name1, char *name2, char *n
  * short. */
 QUELBPOD_API int32_t GetFileBufferSize(uint32_t *count, const char *path);
 
+/* ---- Capture control, status and streaming ------------------------------ */
+
+/* Clock selector 2 = internal clock; 1 and 4..9 = external clock images.
+ * steps -1 = no trigger. Capacity and post-trigger in samples. Result 1
+ * started, 0 not (activity running, bad arguments, no pod or pod not ready). */
+QUELBPOD_API int32_t StartCapture(uint32_t rateCode, uint32_t clockSelector,
+                                  uint8_t *triggerPairs, int32_t steps,
+                                  uint8_t *buffer, uint32_t capacity,
+                                  uint32_t postTrigger);
+QUELBPOD_API int32_t StartStreamingCapture(uint32_t rateCode,
+                                           uint32_t clockSelector,
+                                           uint8_t *triggerPairs, int32_t steps,
+                                           uint8_t *buffer, uint32_t capacity,
+                                           uint32_t postTrigger);
+/* Channel code 3 = CH1, 2 = CH2; flags bits 0-5 analog trigger mode (0 step
+ * trigger, 1 rising, 2 falling), bit 6 spike filter, bit 7 prefill. */
+QUELBPOD_API int32_t StartCapture16Bit(uint32_t channelCode, uint32_t flags,
+                                       uint32_t level, uint32_t rateCode,
+                                       uint32_t unused, uint8_t *triggerPairs,
+                                       int32_t steps, uint8_t *buffer16,
+                                       uint8_t *scopeBuffer, uint32_t capacity,
+                                       uint32_t postTrigger);
+QUELBPOD_API int32_t StartCaptureMSO(uint32_t channelCode, uint32_t flags,
+                                     uint32_t level, uint32_t rateCode,
+                                     uint32_t unused, uint8_t *triggerPairs,
+                                     int32_t steps, uint8_t *buffer16,
+                                     uint8_t *scopeBuffer, uint32_t capacity,
+                                     uint32_t postTrigger);
+/* Returns the pod status byte: 0 while the stream is intact, non-zero once it
+ * broke or the pod is gone. Oldest/write/trigger are ring byte offsets. */
+QUELBPOD_API int32_t CaptureStatus(uint8_t *podStatus, uint8_t *running,
+                                   uint8_t *triggered, int32_t *oldest,
+                                   int32_t *write, int32_t *trigger,
+                                   uint8_t *percent);
+QUELBPOD_API int32_t StopCapture(void);
+QUELBPOD_API int32_t StopStream(void);
+QUELBPOD_API int32_t StopCapture16(void);
+QUELBPOD_API uint8_t GetNextStreamBuffer(uint8_t *destination);
+QUELBPOD_API uint32_t StreamBufferCount(void);
+QUELBPOD_API uint32_t StreamBuffersLeft(void);
+QUELBPOD_API int8_t StreamBufferOverflow(void);
+
 #ifdef __cplusplus
 }
 #endif

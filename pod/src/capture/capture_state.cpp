@@ -2,6 +2,12 @@
 
 namespace quelb {
 
+CaptureState::~CaptureState()
+{
+    if (worker.joinable())
+        worker.detach();
+}
+
 void CaptureState::prepareTransferBuffers()
 {
     if (!transferBuffers)

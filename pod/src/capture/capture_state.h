@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 namespace quelb {
 
@@ -17,7 +18,7 @@ inline constexpr int32_t kMaxTriggerSteps = 512;
 
 // What the last capture left in the caller's buffer, so a Stop of the other
 // kind (or a second split) does not unroll or split the wrong layout.
-enum class CaptureKind : uint8_t { None, Logic, Mixed, MixedSplit };
+enum class RingLayout : uint8_t { Empty, Logic, Mixed, MixedSplit };
 
 struct CaptureState {
     // Handshake: Running is the stop request the worker polls after each
@@ -25,6 +26,9 @@ struct CaptureState {
     std::atomic<uint8_t> running{0};
     std::atomic<uint8_t> threadFinished{1};
     std::atomic<uint8_t> triggered{0};
+    // Set by a worker once its reads are queued, so the pod is told to
+    // stream only when they are there to take the samples.
+    std::atomic<uint8_t> readsQueued{0};
 
     // Trigger tables and matcher state: set by the Start call, then the
     // worker's alone until it finishes.
@@ -49,7 +53,7 @@ struct CaptureState {
 
     uint32_t stopNeedsCommand = 0;
     uint8_t streamingMode = 0;
-    CaptureKind kind = CaptureKind::None;
+    RingLayout layout = RingLayout::Empty;
 
     // Stream ring: the worker publishes a block by advancing the write index
     // (release); the reader frees a slot by advancing the read index (release).
@@ -62,12 +66,21 @@ struct CaptureState {
     std::unique_ptr<uint8_t[]> streamStaging;
     uint32_t streamStagingFill = 0;
 
+    // The current or last worker; joined once it has set ThreadFinished.
+    std::thread worker;
+
     // The 32 transfer buffers that every worker of the library shares.
     std::unique_ptr<uint8_t[]> transferBuffers;
 
     // Made by the Start calls (never by the worker), kept for later captures.
     void prepareTransferBuffers();
     void prepareStreamRing();
+    CaptureState() = default;
+    CaptureState(const CaptureState &) = delete;
+    CaptureState &operator=(const CaptureState &) = delete;
+    // A worker that would not stop in time is let go rather than ending the process.
+    ~CaptureState();
+
     uint8_t *transferBuffer(uint32_t slot) { return transferBuffers.get() + size_t{slot} * kBlockBytes; }
     uint8_t *streamSlot(uint32_t slot) { return streamRing.get() + size_t{slot} * kBlockBytes; }
 };

@@ -83,7 +83,8 @@ int32_t launch(LibraryState &ls, SampleStream &stream, CaptureWorker worker, con
     cs.prepareTransferBuffers();
     cs.readsQueued.store(0, std::memory_order_relaxed);
     cs.threadFinished.store(0, std::memory_order_release);
-    LaunchCaptureWorker(ls, stream, worker);
+    if (!LaunchCaptureWorker(ls, stream, worker))
+        return 0;
     // The pod's FIFO holds only a moment of samples: let the reads be queued first.
     const uint32_t start = clock().tickMs();
     while (!cs.readsQueued.load(std::memory_order_acquire) && clock().tickMs() - start < kQueueWaitMs)
@@ -242,8 +243,7 @@ void StopRunningActivity(LibraryState &ls, CaptureLink &link)
 {
     CaptureState &cs = ls.capture;
     if (cs.threadFinished.load(std::memory_order_acquire)) {
-        if (cs.worker.joinable())
-            cs.worker.join();
+        JoinFinishedWorker(cs);
         return;
     }
     stopWorker(ls, link, cs.stopNeedsCommand == 1);

@@ -4,8 +4,8 @@ namespace quelb {
 
 CaptureState::~CaptureState()
 {
-    if (worker.joinable())
-        worker.detach();
+    if (workerJoinable)
+        pthread_detach(worker);
 }
 
 void CaptureState::prepareTransferBuffers()

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <thread>
+#include <pthread.h>
 
 namespace quelb {
 
@@ -67,7 +67,8 @@ struct CaptureState {
     uint32_t streamStagingFill = 0;
 
     // The current or last worker; joined once it has set ThreadFinished.
-    std::thread worker;
+    pthread_t worker{};
+    bool workerJoinable = false;
 
     // The 32 transfer buffers that every worker of the library shares.
     std::unique_ptr<uint8_t[]> transferBuffers;

@@ -56,6 +56,34 @@ void drain(LibraryState &ls, SampleStream &stream, Slots &pending, uint32_t last
     ls.capture.threadFinished.store(1, std::memory_order_release);
 }
 
+// The loop every capture worker runs: slot by slot in turn, take the slot's
+// read (`take` handles its data and says whether the read has ended), then
+// queue a new read of `length` bytes, until Running is cleared. Returns the
+// last slot looked at, where the drain begins.
+template <class Take>
+uint32_t serviceSlots(LibraryState &ls, SampleStream &stream, Slots &pending, const uint32_t &length, Take take)
+{
+    CaptureState &cs = ls.capture;
+    uint32_t last = kTransferSlots - 1;
+    while (cs.running.load(std::memory_order_acquire)) {
+        bool queued = false;
+        for (uint32_t i = 0; i < kTransferSlots; ++i) {
+            if (pending[i])
+                pending[i] = !take(i);
+            last = i;
+            if (!cs.running.load(std::memory_order_acquire))
+                break;
+            if (!pending[i])
+                pending[i] = stream.begin(i, cs.transferBuffer(i), length);
+            queued = queued || pending[i];
+        }
+        // With no read in flight (the pod is gone) there is nothing to wait on.
+        if (!queued && cs.running.load(std::memory_order_acquire))
+            clock().sleepMs(1);
+    }
+    return last;
+}
+
 using Handler = void (*)(LibraryState &, uint8_t *, uint32_t);
 
 // Internal clock and mixed-signal: whole blocks, a read overdue after 120 ms
@@ -68,32 +96,16 @@ int runBlockWorker(LibraryState &ls, SampleStream &stream, Handler handle)
     stream.reset();
     stream.setTransferSize(kBlockBytes);
     Slots pending{};
-    queueAll(ls, stream, pending, kBlockBytes);
+    const uint32_t length = kBlockBytes;
+    queueAll(ls, stream, pending, length);
     cs.readsQueued.store(1, std::memory_order_release);
-    uint32_t last = kTransferSlots - 1;
-    while (cs.running.load(std::memory_order_acquire)) {
-        bool queued = false;
-        for (uint32_t i = 0; i < kTransferSlots; ++i) {
-            if (pending[i]) {
-                if (stream.wait(i, kReadWaitMs)) {
-                    stream.finish(i);
-                    pending[i] = false;
-                    handle(ls, cs.transferBuffer(i), kBlockBytes);
-                } else {
-                    pending[i] = !completeAfterAbort(stream, i); // its data is dropped
-                }
-            }
-            last = i;
-            if (!cs.running.load(std::memory_order_acquire))
-                break;
-            if (!pending[i])
-                pending[i] = stream.begin(i, cs.transferBuffer(i), kBlockBytes);
-            queued = queued || pending[i];
-        }
-        // With no read in flight (the pod is gone) there is nothing to wait on.
-        if (!queued && cs.running.load(std::memory_order_acquire))
-            clock().sleepMs(1);
-    }
+    const uint32_t last = serviceSlots(ls, stream, pending, length, [&](uint32_t i) {
+        if (!stream.wait(i, kReadWaitMs))
+            return completeAfterAbort(stream, i); // the overdue read's data is dropped
+        stream.finish(i);
+        handle(ls, cs.transferBuffer(i), kBlockBytes);
+        return true;
+    });
     drain(ls, stream, pending, last);
     return 0;
 }
@@ -116,12 +128,35 @@ bool waitExternal(CaptureState &cs, SampleStream &stream, uint32_t slot)
     return stream.wait(slot, kAbortedReadWaitMs);
 }
 
-void setRealTimePriority(std::thread &thread)
+struct WorkerStart {
+    LibraryState *ls;
+    SampleStream *stream;
+    int (*procedure)(LibraryState &, SampleStream &);
+};
+
+void *workerEntry(void *argument)
 {
+    const WorkerStart start = *static_cast<WorkerStart *>(argument);
+    delete static_cast<WorkerStart *>(argument);
+    start.procedure(*start.ls, *start.stream);
+    return nullptr;
+}
+
+// Created real-time from the start, the worker is placed on a free core
+// instead of preempting the thread that starts it.
+bool createRealTimeThread(pthread_t &thread, WorkerStart *start)
+{
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return false;
     sched_param param{};
     param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 9;
-    // Refused without the right to real-time scheduling: normal priority then.
-    (void)pthread_setschedparam(thread.native_handle(), SCHED_FIFO, &param);
+    bool created = pthread_attr_setinheritsched(&attributes, PTHREAD_EXPLICIT_SCHED) == 0 &&
+                   pthread_attr_setschedpolicy(&attributes, SCHED_FIFO) == 0 &&
+                   pthread_attr_setschedparam(&attributes, &param) == 0 &&
+                   pthread_create(&thread, &attributes, workerEntry, start) == 0;
+    pthread_attr_destroy(&attributes);
+    return created;
 }
 
 } // namespace
@@ -146,52 +181,46 @@ int ExternalClockCaptureThread(LibraryState &ls, SampleStream &stream)
     uint32_t length = kBlockBytes;
     queueAll(ls, stream, pending, length);
     cs.readsQueued.store(1, std::memory_order_release);
-    uint32_t last = kTransferSlots - 1;
-    while (cs.running.load(std::memory_order_acquire)) {
-        bool queued = false;
-        for (uint32_t i = 0; i < kTransferSlots; ++i) {
-            if (pending[i]) {
-                const bool done = waitExternal(cs, stream, i);
-                pending[i] = !done;
-                if (done) {
-                    const uint32_t delivered = stream.finish(i);
-                    if (delivered > 0) // a failed read must not shrink later reads to nothing
-                        length = delivered;
-                    HandleExternalClockPacket(ls, cs.transferBuffer(i), delivered);
-                }
-            }
-            last = i;
-            if (!cs.running.load(std::memory_order_acquire))
-                break;
-            if (!pending[i])
-                pending[i] = stream.begin(i, cs.transferBuffer(i), length);
-            queued = queued || pending[i];
-        }
-        if (!queued && cs.running.load(std::memory_order_acquire))
-            clock().sleepMs(1);
-    }
+    const uint32_t last = serviceSlots(ls, stream, pending, length, [&](uint32_t i) {
+        if (!waitExternal(cs, stream, i))
+            return false;
+        const uint32_t delivered = stream.finish(i);
+        if (delivered > 0) // a failed read must not shrink later reads to nothing
+            length = delivered;
+        HandleExternalClockPacket(ls, cs.transferBuffer(i), delivered);
+        return true;
+    });
     stream.abort();
     stream.reset();
     drain(ls, stream, pending, last);
     return 0;
 }
 
-void LaunchCaptureWorker(LibraryState &ls, SampleStream &stream, CaptureWorker kind)
+bool LaunchCaptureWorker(LibraryState &ls, SampleStream &stream, CaptureWorker kind)
 {
     CaptureState &cs = ls.capture;
-    if (cs.worker.joinable())
-        cs.worker.join();
+    JoinFinishedWorker(cs);
     auto procedure = kind == CaptureWorker::InternalClock   ? InternalClockCaptureThread
                      : kind == CaptureWorker::ExternalClock ? ExternalClockCaptureThread
                                                             : CaptureThread16;
-    try {
-        cs.worker = std::thread([&ls, &stream, procedure] { procedure(ls, stream); });
-    } catch (...) {
+    auto *start = new WorkerStart{&ls, &stream, procedure};
+    // Without the right to real-time scheduling: normal priority.
+    cs.workerJoinable = createRealTimeThread(cs.worker, start) ||
+                        pthread_create(&cs.worker, nullptr, workerEntry, start) == 0;
+    if (!cs.workerJoinable) {
+        delete start;
         cs.running.store(0, std::memory_order_release);
         cs.threadFinished.store(1, std::memory_order_release);
-        throw;
     }
-    setRealTimePriority(cs.worker);
+    return cs.workerJoinable;
+}
+
+void JoinFinishedWorker(CaptureState &cs)
+{
+    if (cs.workerJoinable && cs.threadFinished.load(std::memory_order_acquire)) {
+        pthread_join(cs.worker, nullptr);
+        cs.workerJoinable = false;
+    }
 }
 
 bool WaitForWorker(LibraryState &ls, SampleStream *stream)
@@ -211,8 +240,8 @@ bool WaitForWorker(LibraryState &ls, SampleStream *stream)
         stream->abort();
         finished = finishedWithin(kStopAfterAbortMs);
     }
-    if (finished && cs.worker.joinable())
-        cs.worker.join();
+    if (finished)
+        JoinFinishedWorker(cs);
     return finished;
 }
 

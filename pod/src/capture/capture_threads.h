@@ -17,8 +17,12 @@ int ExternalClockCaptureThread(LibraryState &ls, SampleStream &stream);
 int CaptureThread16(LibraryState &ls, SampleStream &stream);
 
 // Starts a worker (ThreadFinished must already be 0) at real-time priority
-// when the system allows it, else at normal priority.
-void LaunchCaptureWorker(LibraryState &ls, SampleStream &stream, CaptureWorker kind);
+// when the system allows it, else at normal priority. False when no thread
+// could be created (ThreadFinished is then 1 again).
+bool LaunchCaptureWorker(LibraryState &ls, SampleStream &stream, CaptureWorker kind);
+
+// Joins a worker that has finished; nothing when none is left to join.
+void JoinFinishedWorker(CaptureState &cs);
 
 // Waits, bounded, for a worker that was asked to stop; when it does not end
 // in time the sample endpoint is aborted and the wait goes on (bounded).

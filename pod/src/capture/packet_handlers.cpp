@@ -51,18 +51,20 @@ uint32_t storeAndWrap(LibraryState &ls, const uint8_t *block, uint32_t n, uint32
 }
 
 // Keeps the oldest valid data one store ahead of the write position once the
-// writes have run over it. For whole blocks in a ring of whole blocks this is
-// "WriteIndex reached OldestIndex: move it on by one block".
-void stepOldest(CaptureState &cs, uint32_t before, uint32_t n, uint32_t ring)
+// writes have run over it; after the last store of a capture the ring is full
+// and the oldest byte is the one after the newest. For whole blocks in a ring
+// of whole blocks this is "WriteIndex reached OldestIndex: move it on by one
+// block", and the last block ends exactly on OldestIndex.
+void stepOldest(CaptureState &cs, uint32_t before, uint32_t n, uint32_t ring, bool last)
 {
     const uint32_t oldest = cs.oldestIndex.load(std::memory_order_relaxed);
     const uint32_t write = cs.writeIndex.load(std::memory_order_relaxed);
     const uint32_t ahead = static_cast<uint32_t>((uint64_t{oldest} + ring - before) % ring);
-    if (n >= ring) {
-        cs.oldestIndex.store(write, std::memory_order_relaxed);
-    } else if (ahead != 0 && ahead <= n) {
-        cs.oldestIndex.store(static_cast<uint32_t>((uint64_t{write} + n) % ring), std::memory_order_relaxed);
-    }
+    if (n < ring && (ahead == 0 || ahead > n))
+        return;
+    const bool full = last || n >= ring;
+    cs.oldestIndex.store(full ? write : static_cast<uint32_t>((uint64_t{write} + n) % ring),
+                         std::memory_order_relaxed);
 }
 
 void armTrigger(CaptureState &cs, uint32_t position, uint32_t freeBytes)
@@ -104,13 +106,12 @@ void handleRingBlock(LibraryState &ls, const uint8_t *block, uint32_t n, bool tw
         const uint32_t before = storeAndWrap(ls, block, n, ring);
         if (cs.preFillPending && uint64_t{before} + n >= cs.preTriggerBytes)
             cs.preFillPending = 0;
-        stepOldest(cs, before, n, ring);
+        stepOldest(cs, before, n, ring, false);
         return;
     }
     // The block that holds the trigger does not count against the post-trigger part.
     const uint32_t before = storeAndWrap(ls, block, n, ring);
-    if (!countDown(cs, n))
-        stepOldest(cs, before, n, ring);
+    stepOldest(cs, before, n, ring, countDown(cs, n));
 }
 
 } // namespace

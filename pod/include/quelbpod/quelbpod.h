@@ -227,6 +227,17 @@ QUELBPOD_API uint32_t StreamBufferCount(void);
 QUELBPOD_API uint32_t StreamBuffersLeft(void);
 QUELBPOD_API int8_t StreamBufferOverflow(void);
 
+/* ---- Rate tests --------------------------------------------------------- */
+
+/* One capture of its own at the rate code, 5 s, then the pod's status byte:
+ * the rate code when the stream held, else 0. The current buffer pointers
+ * are put back; Capacity stays at the test's sample count. */
+QUELBPOD_API int32_t TestIt(uint8_t rateCode);
+QUELBPOD_API int32_t TestIt16(uint8_t rateCode);
+/* The fastest rate code of 247, 167, ..., 17 that passes, or 0. */
+QUELBPOD_API int32_t SpeedTest(void);
+QUELBPOD_API int32_t SpeedTest16(void);
+
 #ifdef __cplusplus
 }
 #endif

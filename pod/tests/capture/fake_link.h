@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "capture/capture_link.h"
@@ -30,6 +31,7 @@ public:
     std::atomic<bool> imageLoads{true};
     std::atomic<uint8_t> streamStatus{0};   // status byte while streaming
     std::atomic<bool> stall{false};         // reads never complete by themselves
+    std::atomic<double> ceilingMsps{1e9};   // faster captures report a broken stream
 
     void unplug()
     {
@@ -65,6 +67,7 @@ public:
         if (gone_ || !imageLoads)
             return false;
         sayReady_ = ready;
+        started_ = false;
         return true;
     }
     int readStatus(uint32_t) override
@@ -76,12 +79,19 @@ public:
             sayReady_ = false;
             return 0x55;
         }
-        return ready ? int{streamStatus.load()} : -1;
+        if (!ready)
+            return -1;
+        const bool tooFast = started_ && 48.0 / (divisor_ + 1) > ceilingMsps;
+        return tooFast ? 0x01 : int{streamStatus.load()};
     }
     void sendCommand(const uint8_t *block, uint32_t length) override
     {
         std::lock_guard lock(m_);
         commands_.emplace_back(block, block + length);
+        if (length == 2 && (block[0] == 1 || block[0] == 5 || block[0] == 7)) {
+            started_ = true;
+            divisor_ = block[1];
+        }
         // The stop block ends the pending reads short, as the pod does.
         if (length == 2 && block[0] == 0 && block[1] == 1)
             for (auto &s : slots_)
@@ -113,6 +123,9 @@ public:
     }
     bool wait(uint32_t slot, uint32_t ms) override
     {
+        // A moment of bus time per read, so a real-time worker does not keep
+        // its core from the test thread.
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
         std::unique_lock lock(m_);
         Slot &s = slots_[slot];
         if (s.state == Pending && !stall && !gone_) {
@@ -150,6 +163,8 @@ private:
     uint64_t next_ = 0;
     uint64_t reads_ = 0;
     bool sayReady_ = false;
+    bool started_ = false;
+    uint8_t divisor_ = 0;
     bool gone_ = false;
 };
 

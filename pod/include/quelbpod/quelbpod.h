@@ -222,6 +222,9 @@ QUELBPOD_API int32_t CaptureStatus(uint8_t *podStatus, uint8_t *running,
 QUELBPOD_API int32_t StopCapture(void);
 QUELBPOD_API int32_t StopStream(void);
 QUELBPOD_API int32_t StopCapture16(void);
+/* StopCapture16, then calibrates the analog buffer with the channel's EEPROM
+ * values. Returns 0. */
+QUELBPOD_API int32_t StopCaptureMSO(void);
 QUELBPOD_API uint8_t GetNextStreamBuffer(uint8_t *destination);
 QUELBPOD_API uint32_t StreamBufferCount(void);
 QUELBPOD_API uint32_t StreamBuffersLeft(void);
@@ -237,6 +240,9 @@ QUELBPOD_API int32_t TestIt16(uint8_t rateCode);
 /* The fastest rate code of 247, 167, ..., 17 that passes, or 0. */
 QUELBPOD_API int32_t SpeedTest(void);
 QUELBPOD_API int32_t SpeedTest16(void);
+/* Mean calibrated analog count of channel 1 or 2 over a short capture of its
+ * own, times 2^20; 0 when the capture cannot be made. */
+QUELBPOD_API uint32_t GetAnalogAverageCount(uint32_t channel);
 
 #ifdef __cplusplus
 }

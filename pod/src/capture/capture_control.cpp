@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "buffers.h"
 #include "capture/capture_threads.h"
 #include "capture/unroll.h"
 #include "clock.h"
@@ -27,6 +28,13 @@ int imageForSelector(uint32_t selector)
     if (selector >= 4 && selector <= 9)
         return static_cast<int>(selector) - 1;
     return 0;
+}
+
+// A block the library made must hold the ring; other memory is the caller's word.
+bool holds(const uint8_t *p, uint64_t bytes)
+{
+    const auto block = findLiveBlock(p);
+    return !block || block->kind == BufferKind::Foreign || uint64_t(block->start + block->bytes - p) >= bytes;
 }
 
 bool validSteps(const uint8_t *pairs, int32_t steps)
@@ -62,7 +70,7 @@ bool waitForReady(CaptureState &cs, CaptureLink &link)
     return false;
 }
 
-void resetProgress(LibraryState &ls, uint8_t *buffer, uint32_t capacity, uint32_t postBytes)
+void resetProgress(LibraryState &ls, uint8_t *buffer, uint8_t *scope, uint32_t capacity, uint32_t postBytes)
 {
     CaptureState &cs = ls.capture;
     cs.triggered.store(0, std::memory_order_relaxed);
@@ -71,8 +79,14 @@ void resetProgress(LibraryState &ls, uint8_t *buffer, uint32_t capacity, uint32_
     cs.writeIndex.store(0, std::memory_order_relaxed);
     cs.postTriggerLeft.store(postBytes, std::memory_order_relaxed);
     cs.postTriggerTotal.store(postBytes, std::memory_order_relaxed);
-    ls.buffers.bufferStart.store(buffer, std::memory_order_relaxed);
-    ls.buffers.capacity.store(capacity, std::memory_order_relaxed);
+    // The buffer registry belongs to the library's own state.
+    if (&ls == &state()) {
+        setCurrentBuffers(buffer, capacity, scope);
+    } else {
+        ls.buffers.bufferStart.store(buffer, std::memory_order_relaxed);
+        ls.buffers.scopeBufferStart.store(scope, std::memory_order_relaxed);
+        ls.buffers.capacity.store(capacity, std::memory_order_relaxed);
+    }
 }
 
 // Creates the worker and lets the pod stream.
@@ -130,7 +144,7 @@ int32_t StartLogicCapture(LibraryState &ls, CaptureLink &link, const LogicCaptur
     CaptureState &cs = ls.capture;
     const int image = imageForSelector(r.clockSelector);
     if (!cs.threadFinished.load(std::memory_order_acquire) || image == 0 || r.capacity == 0 || !r.buffer ||
-        !validSteps(r.triggerPairs, r.steps))
+        !holds(r.buffer, r.capacity) || !validSteps(r.triggerPairs, r.steps))
         return 0;
     cs.streamingMode = streaming ? 1 : 0;
     if (streaming) {
@@ -146,7 +160,8 @@ int32_t StartLogicCapture(LibraryState &ls, CaptureLink &link, const LogicCaptur
     SampleStream *stream = link.sampleStream();
     if (!loaded || !stream || !waitForReady(cs, link))
         return 0;
-    resetProgress(ls, r.buffer, r.capacity, wholeBlocks(r.postTrigger));
+    resetProgress(ls, r.buffer, ls.buffers.scopeBufferStart.load(std::memory_order_relaxed), r.capacity,
+                  wholeBlocks(r.postTrigger));
     cs.preFillPending = 0;
     cs.firstPacket = 0;
     cs.layout = RingLayout::Logic;
@@ -159,8 +174,10 @@ int32_t StartMixedCapture(LibraryState &ls, CaptureLink &link, const MixedCaptur
 {
     CaptureState &cs = ls.capture;
     if (!cs.threadFinished.load(std::memory_order_acquire) || r.capacity == 0 || r.capacity > 0x7FFFFFFF ||
-        !r.buffer16 || !r.scopeBuffer || !validSteps(r.triggerPairs, r.steps))
+        !r.buffer16 || !r.scopeBuffer || !holds(r.buffer16, 2 * uint64_t{r.capacity}) ||
+        !holds(r.scopeBuffer, r.capacity) || !validSteps(r.triggerPairs, r.steps))
         return 0;
+    cs.msoChannel = r.channelCode;
     const bool loaded = link.downloadImage(kMixedImage);
     cs.stopNeedsCommand = 0;
     cs.streamingMode = 0;
@@ -183,8 +200,7 @@ int32_t StartMixedCapture(LibraryState &ls, CaptureLink &link, const MixedCaptur
                                                                         0xFFFF0000u));
     // A post-trigger part longer than the ring leaves no pre-trigger part.
     cs.preTriggerBytes = static_cast<uint32_t>(ring > postBytes ? ring - postBytes : 0);
-    resetProgress(ls, r.buffer16, r.capacity, postBytes);
-    ls.buffers.scopeBufferStart.store(r.scopeBuffer, std::memory_order_relaxed);
+    resetProgress(ls, r.buffer16, r.scopeBuffer, r.capacity, postBytes);
     cs.layout = RingLayout::Mixed;
     const uint8_t startBlock[2] = {static_cast<uint8_t>(2 * r.channelCode + 1), ClockDivisor(r.rateCode)};
     return launch(ls, *stream, CaptureWorker::Mixed, startBlock, link);
@@ -237,6 +253,19 @@ void StopMixedCapture(LibraryState &ls, CaptureLink &link)
     ls.buffers.actualLength.store(ls.buffers.actualLength.load(std::memory_order_relaxed) / 2,
                                   std::memory_order_relaxed);
     cs.layout = RingLayout::MixedSplit;
+}
+
+ChannelCalibration ReadChannelCalibration(CaptureLink &link, uint32_t channelCode)
+{
+    // Four bytes each, little-endian, 24 fraction bits.
+    auto fixed = [&link](uint32_t address) {
+        uint8_t bytes[4] = {};
+        link.readEeprom(address, 4, bytes);
+        const uint32_t raw = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t{bytes[3]} << 24;
+        return static_cast<uint32_t>(raw / 16777216.0 * 1048576.0);
+    };
+    const bool ch1 = channelCode == 3;
+    return {fixed(ch1 ? 96 : 100), fixed(ch1 ? 104 : 108)};
 }
 
 void StopRunningActivity(LibraryState &ls, CaptureLink &link)

@@ -56,6 +56,13 @@ uint8_t ReadCaptureStatus(LibraryState &ls, CaptureLink &link, CaptureStatusValu
 void StopLogicCapture(LibraryState &ls, CaptureLink &link, bool unroll);
 void StopMixedCapture(LibraryState &ls, CaptureLink &link);
 
+// The calibration of an analog channel as kept in the pod's EEPROM, with 20
+// fraction bits: gain in volts per count, offset in counts.
+struct ChannelCalibration {
+    uint32_t gain, offset;
+};
+ChannelCalibration ReadChannelCalibration(CaptureLink &link, uint32_t channelCode);
+
 // Stops whatever activity runs, without touching its buffer: called before
 // the pod is closed or a buffer is freed or replaced, and at exit.
 void StopRunningActivity(LibraryState &ls, CaptureLink &link);

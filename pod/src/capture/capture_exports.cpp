@@ -117,6 +117,17 @@ int32_t StopCapture16(void)
     });
 }
 
+int32_t StopCaptureMSO(void)
+{
+    return guarded(0, [] {
+        StopMixedCapture(state(), captureLink());
+        const ChannelCalibration c = ReadChannelCalibration(captureLink(), state().capture.msoChannel);
+        while (CalibrateScope(c.offset, c.gain) == -1) {
+        }
+        return 0;
+    });
+}
+
 uint8_t GetNextStreamBuffer(uint8_t *destination)
 {
     return guarded(uint8_t{0}, [&] {

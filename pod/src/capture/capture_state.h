@@ -51,6 +51,7 @@ struct CaptureState {
     std::atomic<uint32_t> oldestIndex{0};
     std::atomic<uint32_t> triggerPosition{0};
 
+    uint32_t msoChannel = 3;      // analog channel code of the last mixed-signal start
     uint32_t stopNeedsCommand = 0;
     uint8_t streamingMode = 0;
     RingLayout layout = RingLayout::Empty;

@@ -1,5 +1,5 @@
 // Rate tests: a short capture of their own at one rate, a wait, and the
-// pod's word on whether the stream broke.
+// pod's word on whether the stream broke; and an averaged analog reading.
 #include "quelbpod/quelbpod.h"
 
 #include <memory>
@@ -73,6 +73,51 @@ int32_t TestIt16(uint8_t rateCode)
     buffers.bufferStart.store(remembered);
     buffers.scopeBufferStart.store(rememberedScope);
     return status == 0 ? rateCode : 0;
+}
+
+uint32_t GetAnalogAverageCount(uint32_t channel)
+{
+    if (channel != 1 && channel != 2)
+        return 0;
+    constexpr uint32_t kSamples = 131072;
+    constexpr uint32_t kPollMs = 500;
+    constexpr uint32_t kGiveUpMs = 10000;
+    // The blocks made here are freed again: the current buffers go back to
+    // what they were, so nothing points at a freed block afterwards.
+    BufferState &buffers = state().buffers;
+    uint8_t *const remembered = buffers.bufferStart.load();
+    uint8_t *const rememberedScope = buffers.scopeBufferStart.load();
+    const uint32_t rememberedCapacity = buffers.capacity.load();
+    auto restore = [&] {
+        buffers.bufferStart.store(remembered);
+        buffers.scopeBufferStart.store(rememberedScope);
+        buffers.capacity.store(rememberedCapacity);
+    };
+    uint8_t *samples = MakeBuffer16(kSamples);
+    uint8_t *analog = MakeBufferScope(kSamples);
+    uint8_t everySample[2] = {0, 0};
+    uint32_t result = 0;
+    if (samples && analog &&
+        StartCaptureMSO(channel == 1 ? 3 : 2, 0, 0, 17, 2, everySample, 1, samples, analog, kSamples, kSamples) == 1) {
+        uint8_t status = 0, running = 1;
+        bool complete = false;
+        for (uint32_t waited = 0; waited < kGiveUpMs && !complete; waited += kPollMs) {
+            quelb::clock().sleepMs(kPollMs);
+            CaptureStatus(&status, &running, nullptr, nullptr, nullptr, nullptr, nullptr);
+            complete = running == 0 || status != 0;
+        }
+        StopCaptureMSO();
+        if (complete) {
+            double sum = 0;
+            for (uint32_t i = 0; i < kSamples; ++i)
+                sum += analog[i];
+            result = static_cast<uint32_t>(sum / kSamples * 1048576);
+        }
+    }
+    DeleteBuffer(samples);
+    DeleteBuffer(analog);
+    restore();
+    return result;
 }
 
 int32_t SpeedTest(void) { return fastestPassing(TestIt); }

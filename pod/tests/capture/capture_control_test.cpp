@@ -10,6 +10,7 @@
 #include "capture/capture_control.h"
 #include "clock.h"
 #include "fake_link.h"
+#include "fast_clock.h"
 #include "quelbpod/quelbpod.h"
 
 namespace quelb {
@@ -48,7 +49,11 @@ protected:
     FakeLink link;
     std::vector<uint8_t> buffer = std::vector<uint8_t>(4 * B);
 
-    void SetUp() override { setCaptureLink(&link); }
+    void SetUp() override
+    {
+        setCaptureLink(&link);
+        state().buffers.bufferStart = buffer.data();
+    }
     void TearDown() override
     {
         StopRunningActivity(state(), link);
@@ -286,6 +291,41 @@ TEST_F(CaptureControl, MixedStartBlocksAndSpikeFilter)
         EXPECT_EQ(state().capture.spikeFilter != 0, c.spike);
         EXPECT_EQ(StopCapture16(), 1);
     }
+}
+
+TEST_F(CaptureControl, BufferCallsStopTheRunningCaptureFirst)
+{
+    uint8_t *made = MakeBuffer(4 * B);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(StartCapture(247, 2, nullptr, -1, made, 8 * B, 0), 0); // more than the block holds
+    ASSERT_EQ(StartCapture(247, 2, nullptr, -1, made, 4 * B, 0), 1);
+    ASSERT_TRUE(eventually([] { return status().oldest != 0; }));
+    EXPECT_EQ(DeleteBuffer(made), 1); // a write after this would be a use after free
+    EXPECT_TRUE(finished());
+
+    ASSERT_EQ(startLogic(247, 2, {}, -1), 1);
+    uint8_t *other = MakeBuffer(B);
+    EXPECT_TRUE(finished());
+    DeleteBuffer(other);
+}
+
+TEST_F(CaptureControl, AnalogAverageOfEachChannelWithItsCalibration)
+{
+    testing::FastClock fast;
+    setClock(&fast);
+    link.source = [](uint64_t k) { return k % 2 == 0 ? uint8_t{0x55} : uint8_t{130}; };
+    EXPECT_EQ(GetAnalogAverageCount(1), 130u << 20);
+    EXPECT_EQ(link.commands().back(), (std::vector<uint8_t>{0x07, 47}));
+    // CH2 with its offset at 130 counts: 130 reads as 0 V, count 128.
+    link.eeprom[108 + 3] = 0x82;
+    EXPECT_EQ(GetAnalogAverageCount(2), 128u << 20);
+    EXPECT_EQ(link.commands().back(), (std::vector<uint8_t>{0x05, 47}));
+    // The current buffers are the ones from before, not the freed blocks.
+    EXPECT_EQ(state().buffers.bufferStart.load(), buffer.data());
+    EXPECT_EQ(GetAnalogAverageCount(3), 0u);
+    link.imageLoads = false;
+    EXPECT_EQ(GetAnalogAverageCount(1), 0u);
+    setClock(nullptr);
 }
 
 TEST(CaptureStatusPercent, ClampedAndZeroBeforeTheTrigger)

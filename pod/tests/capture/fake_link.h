@@ -4,6 +4,7 @@
 // short deliveries on request. Thread-safe: the worker drives the reads while
 // the test thread polls and stops.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -25,6 +26,16 @@ public:
     std::function<uint8_t(uint64_t)> source = [](uint64_t k) { return static_cast<uint8_t>(k % 251); };
     // Length of read number r (0-based) when it completes; default: what was asked.
     std::function<uint32_t(uint64_t, uint32_t)> deliver = [](uint64_t, uint32_t asked) { return asked; };
+
+    // Calibration at 96..111: gain 0.078125 V per count, offset 128 counts.
+    std::array<uint8_t, 256> eeprom = [] {
+        std::array<uint8_t, 256> e{};
+        for (uint32_t at : {96u, 100u})
+            e[at + 2] = 0x14;
+        for (uint32_t at : {104u, 108u})
+            e[at + 3] = 0x80;
+        return e;
+    }();
 
     // Knobs, also turned while a worker runs.
     std::atomic<bool> ready{true};          // say 0x55 after a download
@@ -99,7 +110,12 @@ public:
                     s = {nullptr, 0, Done, 0};
         cv_.notify_all();
     }
-    void readEeprom(uint32_t, uint32_t length, uint8_t *buffer) override { std::memset(buffer, 0, length); }
+    void readEeprom(uint32_t address, uint32_t length, uint8_t *buffer) override
+    {
+        std::lock_guard lock(m_);
+        for (uint32_t i = 0; i < length; ++i)
+            buffer[i] = address + i < eeprom.size() ? eeprom[address + i] : 0;
+    }
     SampleStream *sampleStream() override { return this; }
 
     // SampleStream

@@ -2,37 +2,17 @@
 // with the 5 s waits run on a fast clock.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "capture/capture_control.h"
 #include "clock.h"
 #include "fake_link.h"
+#include "fast_clock.h"
 #include "quelbpod/quelbpod.h"
 
 namespace quelb {
 namespace {
 
 using testing::FakeLink;
-
-// Real time, except that sleeps take a thousandth of what they claim.
-class FastClock final : public Clock {
-public:
-    uint32_t tickMs() override
-    {
-        const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now().time_since_epoch());
-        return static_cast<uint32_t>(real.count()) + skipped_;
-    }
-    void sleepMs(uint32_t ms) override
-    {
-        std::this_thread::sleep_for(std::chrono::microseconds(ms));
-        skipped_ += ms - ms / 1000;
-    }
-
-private:
-    std::atomic<uint32_t> skipped_{0};
-};
+using testing::FastClock;
 
 class RateTests : public ::testing::Test {
 protected:

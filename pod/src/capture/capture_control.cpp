@@ -94,7 +94,6 @@ int32_t launch(LibraryState &ls, SampleStream &stream, CaptureWorker worker, con
                CaptureLink &link)
 {
     CaptureState &cs = ls.capture;
-    cs.prepareTransferBuffers();
     cs.readsQueued.store(0, std::memory_order_relaxed);
     cs.threadFinished.store(0, std::memory_order_release);
     if (!LaunchCaptureWorker(ls, stream, worker))

@@ -2,8 +2,8 @@
 // library's state and pod link. No exception leaves them.
 #include "quelbpod/quelbpod.h"
 
-#include <utility>
 
+#include "access/guard.h"
 #include "capture/capture_control.h"
 #include "capture/stream_ring.h"
 
@@ -11,20 +11,10 @@ using namespace quelb;
 
 namespace {
 
-template <class Call>
-auto guarded(decltype(std::declval<Call>()()) failure, Call call) noexcept
-{
-    try {
-        return call();
-    } catch (...) {
-        return failure;
-    }
-}
-
 int32_t startLogic(uint32_t rate, uint32_t selector, uint8_t *pairs, int32_t steps, uint8_t *buffer,
                    uint32_t capacity, uint32_t post, bool streaming)
 {
-    return guarded(0, [&] {
+    return guarded<int32_t>(0, [&] {
         return StartLogicCapture(state(), captureLink(), {rate, selector, pairs, steps, buffer, capacity, post},
                                  streaming);
     });
@@ -33,7 +23,7 @@ int32_t startLogic(uint32_t rate, uint32_t selector, uint8_t *pairs, int32_t ste
 int32_t startMixed(uint32_t channel, uint32_t flags, uint32_t level, uint32_t rate, uint8_t *pairs, int32_t steps,
                    uint8_t *buffer16, uint8_t *scope, uint32_t capacity, uint32_t post)
 {
-    return guarded(0, [&] {
+    return guarded<int32_t>(0, [&] {
         return StartMixedCapture(state(), captureLink(),
                                  {channel, flags, level, rate, pairs, steps, buffer16, scope, capacity, post});
     });
@@ -75,7 +65,7 @@ int32_t StartCaptureMSO(uint32_t channelCode, uint32_t flags, uint32_t level, ui
 int32_t CaptureStatus(uint8_t *podStatus, uint8_t *running, uint8_t *triggered, int32_t *oldest, int32_t *write,
                       int32_t *trigger, uint8_t *percent)
 {
-    return guarded(int32_t{kStatusNoPod}, [&] {
+    return guarded<int32_t>(kStatusNoPod, [&] {
         CaptureStatusValues v{};
         ReadCaptureStatus(state(), captureLink(), v);
         auto put = [](auto *out, auto value) {
@@ -95,7 +85,7 @@ int32_t CaptureStatus(uint8_t *podStatus, uint8_t *running, uint8_t *triggered, 
 
 int32_t StopCapture(void)
 {
-    return guarded(1, [] {
+    return guarded<int32_t>(1, [] {
         StopLogicCapture(state(), captureLink(), true);
         return 1;
     });
@@ -103,7 +93,7 @@ int32_t StopCapture(void)
 
 int32_t StopStream(void)
 {
-    return guarded(1, [] {
+    return guarded<int32_t>(1, [] {
         StopLogicCapture(state(), captureLink(), false);
         return 1;
     });
@@ -111,7 +101,7 @@ int32_t StopStream(void)
 
 int32_t StopCapture16(void)
 {
-    return guarded(1, [] {
+    return guarded<int32_t>(1, [] {
         StopMixedCapture(state(), captureLink());
         return 1;
     });
@@ -119,7 +109,7 @@ int32_t StopCapture16(void)
 
 int32_t StopCaptureMSO(void)
 {
-    return guarded(0, [] {
+    return guarded<int32_t>(0, [] {
         StopMixedCapture(state(), captureLink());
         const ChannelCalibration c = ReadChannelCalibration(captureLink(), state().capture.msoChannel);
         while (CalibrateScope(c.offset, c.gain) == -1) {
@@ -130,7 +120,7 @@ int32_t StopCaptureMSO(void)
 
 uint8_t GetNextStreamBuffer(uint8_t *destination)
 {
-    return guarded(uint8_t{0}, [&] {
+    return guarded<uint8_t>(0, [&] {
         return static_cast<uint8_t>(destination && PopStreamBlock(state().capture, destination) ? 1 : 0);
     });
 }

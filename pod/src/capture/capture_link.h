@@ -41,6 +41,8 @@ public:
 };
 
 CaptureLink &captureLink();
+// The link to the library's current pod.
+CaptureLink &currentPodLink();
 // Installs a link for tests; nullptr restores the library's own.
 void setCaptureLink(CaptureLink *replacement);
 

@@ -8,12 +8,6 @@ CaptureState::~CaptureState()
         pthread_detach(worker);
 }
 
-void CaptureState::prepareTransferBuffers()
-{
-    if (!transferBuffers)
-        transferBuffers = std::make_unique<uint8_t[]>(size_t{kTransferSlots} * kBlockBytes);
-}
-
 void CaptureState::prepareStreamRing()
 {
     if (!streamRing)

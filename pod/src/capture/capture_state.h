@@ -71,19 +71,14 @@ struct CaptureState {
     pthread_t worker{};
     bool workerJoinable = false;
 
-    // The 32 transfer buffers that every worker of the library shares.
-    std::unique_ptr<uint8_t[]> transferBuffers;
-
-    // Made by the Start calls (never by the worker), kept for later captures.
-    void prepareTransferBuffers();
-    void prepareStreamRing();
     CaptureState() = default;
     CaptureState(const CaptureState &) = delete;
     CaptureState &operator=(const CaptureState &) = delete;
     // A worker that would not stop in time is let go rather than ending the process.
     ~CaptureState();
 
-    uint8_t *transferBuffer(uint32_t slot) { return transferBuffers.get() + size_t{slot} * kBlockBytes; }
+    // Made by the streaming Start call (never by the worker), kept for later captures.
+    void prepareStreamRing();
     uint8_t *streamSlot(uint32_t slot) { return streamRing.get() + size_t{slot} * kBlockBytes; }
 };
 

@@ -35,7 +35,7 @@ bool completeAfterAbort(SampleStream &stream, uint32_t slot)
 void queueAll(LibraryState &ls, SampleStream &stream, Slots &pending, uint32_t length)
 {
     for (uint32_t i = 0; i < kTransferSlots; ++i)
-        pending[i] = stream.begin(i, ls.capture.transferBuffer(i), length);
+        pending[i] = stream.begin(i, ls.pods.xferBuffer(static_cast<int>(i)), length);
 }
 
 // Ends the reads still queued, from the slot after the last one handled on.
@@ -74,7 +74,7 @@ uint32_t serviceSlots(LibraryState &ls, SampleStream &stream, Slots &pending, co
             if (!cs.running.load(std::memory_order_acquire))
                 break;
             if (!pending[i])
-                pending[i] = stream.begin(i, cs.transferBuffer(i), length);
+                pending[i] = stream.begin(i, ls.pods.xferBuffer(static_cast<int>(i)), length);
             queued = queued || pending[i];
         }
         // With no read in flight (the pod is gone) there is nothing to wait on.
@@ -103,7 +103,7 @@ int runBlockWorker(LibraryState &ls, SampleStream &stream, Handler handle)
         if (!stream.wait(i, kReadWaitMs))
             return completeAfterAbort(stream, i); // the overdue read's data is dropped
         stream.finish(i);
-        handle(ls, cs.transferBuffer(i), kBlockBytes);
+        handle(ls, ls.pods.xferBuffer(static_cast<int>(i)), kBlockBytes);
         return true;
     });
     drain(ls, stream, pending, last);
@@ -187,7 +187,7 @@ int ExternalClockCaptureThread(LibraryState &ls, SampleStream &stream)
         const uint32_t delivered = stream.finish(i);
         if (delivered > 0) // a failed read must not shrink later reads to nothing
             length = delivered;
-        HandleExternalClockPacket(ls, cs.transferBuffer(i), delivered);
+        HandleExternalClockPacket(ls, ls.pods.xferBuffer(static_cast<int>(i)), delivered);
         return true;
     });
     stream.abort();

@@ -248,6 +248,65 @@ QUELBPOD_API int32_t BulkIn(uint8_t endpointNumber, uint32_t length, uint8_t *bu
 /* One status byte from the pod (0x55 ready); 0xFF when none could be read. */
 QUELBPOD_API int32_t SingleCaptureStatus(void);
 
+/* ---- Capture control, status and streaming ------------------------------ */
+
+/* Clock selector 2 = internal clock; 1 and 4..9 = external clock images.
+ * steps -1 = no trigger. Capacity and post-trigger in samples. Result 1
+ * started, 0 not (activity running, bad arguments, no pod or pod not ready). */
+QUELBPOD_API int32_t StartCapture(uint32_t rateCode, uint32_t clockSelector,
+                                  uint8_t *triggerPairs, int32_t steps,
+                                  uint8_t *buffer, uint32_t capacity,
+                                  uint32_t postTrigger);
+QUELBPOD_API int32_t StartStreamingCapture(uint32_t rateCode,
+                                           uint32_t clockSelector,
+                                           uint8_t *triggerPairs, int32_t steps,
+                                           uint8_t *buffer, uint32_t capacity,
+                                           uint32_t postTrigger);
+/* Channel code 3 = CH1, 2 = CH2; flags bits 0-5 analog trigger mode (0 step
+ * trigger, 1 rising, 2 falling), bit 6 spike filter, bit 7 prefill. */
+QUELBPOD_API int32_t StartCapture16Bit(uint32_t channelCode, uint32_t flags,
+                                       uint32_t level, uint32_t rateCode,
+                                       uint32_t unused, uint8_t *triggerPairs,
+                                       int32_t steps, uint8_t *buffer16,
+                                       uint8_t *scopeBuffer, uint32_t capacity,
+                                       uint32_t postTrigger);
+QUELBPOD_API int32_t StartCaptureMSO(uint32_t channelCode, uint32_t flags,
+                                     uint32_t level, uint32_t rateCode,
+                                     uint32_t unused, uint8_t *triggerPairs,
+                                     int32_t steps, uint8_t *buffer16,
+                                     uint8_t *scopeBuffer, uint32_t capacity,
+                                     uint32_t postTrigger);
+/* Returns the pod status byte: 0 while the stream is intact, non-zero once it
+ * broke or the pod is gone. Oldest/write/trigger are ring byte offsets. */
+QUELBPOD_API int32_t CaptureStatus(uint8_t *podStatus, uint8_t *running,
+                                   uint8_t *triggered, int32_t *oldest,
+                                   int32_t *write, int32_t *trigger,
+                                   uint8_t *percent);
+QUELBPOD_API int32_t StopCapture(void);
+QUELBPOD_API int32_t StopStream(void);
+QUELBPOD_API int32_t StopCapture16(void);
+/* StopCapture16, then calibrates the analog buffer with the channel's EEPROM
+ * values. Returns 0. */
+QUELBPOD_API int32_t StopCaptureMSO(void);
+QUELBPOD_API uint8_t GetNextStreamBuffer(uint8_t *destination);
+QUELBPOD_API uint32_t StreamBufferCount(void);
+QUELBPOD_API uint32_t StreamBuffersLeft(void);
+QUELBPOD_API int8_t StreamBufferOverflow(void);
+
+/* ---- Rate tests --------------------------------------------------------- */
+
+/* One capture of its own at the rate code, 5 s, then the pod's status byte:
+ * the rate code when the stream held, else 0. The current buffer pointers
+ * are put back; Capacity stays at the test's sample count. */
+QUELBPOD_API int32_t TestIt(uint8_t rateCode);
+QUELBPOD_API int32_t TestIt16(uint8_t rateCode);
+/* The fastest rate code of 247, 167, ..., 17 that passes, or 0. */
+QUELBPOD_API int32_t SpeedTest(void);
+QUELBPOD_API int32_t SpeedTest16(void);
+/* Mean calibrated analog count of channel 1 or 2 over a short capture of its
+ * own, times 2^20; 0 when the capture cannot be made. */
+QUELBPOD_API uint32_t GetAnalogAverageCount(uint32_t channel);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,5 +1,6 @@
 #include "discovery.h"
 
+#include "capture/capture_control.h"
 #include "clock.h"
 #include "guard.h"
 #include "library_state.h"
@@ -137,6 +138,8 @@ int32_t initializeTablePod(uint32_t podId)
 
 void closePod()
 {
+    // A worker must never touch a closed device.
+    StopRunningActivity(state(), captureLink());
     PodState &s = pods();
     std::lock_guard lock(s.mutex);
     if (!s.currentPod)

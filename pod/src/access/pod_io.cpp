@@ -350,6 +350,8 @@ int32_t BulkIn(uint8_t endpointNumber, uint32_t length, uint8_t *buffer)
 
 int32_t SingleCaptureStatus(void)
 {
+    // Polling for the ready byte marks the capture as running.
+    state().capture.running.store(1, std::memory_order_release);
     return guarded<int32_t>(kNoStatus, [] { return static_cast<int32_t>(readStatusByte()); });
 }
 

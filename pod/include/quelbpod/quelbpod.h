@@ -70,6 +70,23 @@ QUELBPOD_API int32_t CountEdgesInBuffer(int32_t *signal0, int32_t *signal1,
                                         int32_t *signal4, int32_t *signal5,
                                         int32_t *signal6, int32_t *signal7);
 
+/* ---- Pattern generator: editing the pattern ---------------------------- */
+
+/* Each returns 1 done, 0 for an index outside the current buffer. */
+QUELBPOD_API int32_t SetData(uint32_t index, uint8_t value);
+QUELBPOD_API int32_t SetBlockData(uint32_t a, uint32_t b, uint8_t signal,
+                                  uint8_t level);
+/* The scratch files "undo" and "copy" in the current directory. SaveUndo and
+ * Copy return 1 written, 0 not; Undo and Paste the samples written back, 0
+ * when the file is missing or its range does not fit the current buffer. */
+QUELBPOD_API int32_t SaveUndo(int32_t first, int32_t last);
+QUELBPOD_API int32_t Undo(void);
+QUELBPOD_API int32_t Copy(int32_t first, int32_t last);
+QUELBPOD_API int32_t Paste(int32_t position);
+/* New length of the looped part of a variable-loop generation: 1 set, 0 for
+ * 0 or a length beyond the pattern. */
+QUELBPOD_API int32_t ChangeBufferLength(uint32_t length);
+
 #ifdef __cplusplus
 }
 #endif

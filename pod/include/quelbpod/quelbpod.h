@@ -70,6 +70,120 @@ QUELBPOD_API int32_t CountEdgesInBuffer(int32_t *signal0, int32_t *signal1,
                                         int32_t *signal4, int32_t *signal5,
                                         int32_t *signal6, int32_t *signal7);
 
+/* ---- Capture files ----------------------------------------------------- */
+/* Each variable is passed by pointer; the saves store them in argument order
+ * and the opens read them back into the same variables. Names are
+ * zero-terminated Windows-1252 text of which a file keeps at most 20 bytes;
+ * the opens write the stored 20-byte field into each name buffer (at least 20
+ * bytes), zero-ended only when the name is shorter. Samples come from and go
+ * to the current buffers, and never past them.
+ * Saves return 1 when the file was written whole, else 0 (a file that stood
+ * at the path is then left as it was). Opens return the sample bytes read
+ * (the analog bytes for the mixed-signal file), 0 when the file cannot be
+ * opened or is too short for its header; then nothing is changed. */
+
+QUELBPOD_API int32_t SaveFileDataAndConfig(
+    const char *name0, const char *name1, const char *name2, const char *name3,
+    const char *name4, const char *name5, const char *name6, const char *name7,
+    const uint8_t *rateCode, const uint32_t *sampleCount, const uint8_t *byte1,
+    const uint8_t *byte2, const uint8_t *byte3, const uint8_t *byte4,
+    const uint8_t *byte5, const uint8_t *byte6, const uint8_t *byte7,
+    const uint8_t *byte8, const uint8_t *byte9, const uint8_t *byte10,
+    const uint8_t *byte11, const uint8_t *byte12, const uint8_t *byte13,
+    const uint8_t *byte14, const uint8_t *byte15, const uint8_t *byte16,
+    const uint8_t *byte17, const uint8_t *byte18, const uint8_t *byte19,
+    const uint8_t *byte20, const uint8_t *byte21, const uint8_t *byte22,
+    const uint8_t *byte23, const uint8_t *byte24, const uint8_t *byte25,
+    const uint8_t *byte26, const uint8_t *byte27, const uint8_t *byte28,
+    const uint8_t *byte29, const uint8_t *byte30, const uint8_t *byte31,
+    const uint8_t *byte32, const uint8_t *byte33, const uint8_t *byte34,
+    const uint8_t *byte35, const uint32_t *word1, const uint32_t *word2,
+    const uint32_t *word3, const uint32_t *word4, const uint32_t *word5,
+    const uint32_t *word6, const uint32_t *word7, const uint32_t *word8,
+    const char *path);
+QUELBPOD_API int32_t OpenFileDataAndConfig(
+    char *name0, char *name1, char *name2, char *name3, char *name4, char *name5,
+    char *name6, char *name7, uint8_t *rateCode, uint32_t *sampleCount, uint8_t *byte1,
+    uint8_t *byte2, uint8_t *byte3, uint8_t *byte4, uint8_t *byte5, uint8_t *byte6,
+    uint8_t *byte7, uint8_t *byte8, uint8_t *byte9, uint8_t *byte10, uint8_t *byte11,
+    uint8_t *byte12, uint8_t *byte13, uint8_t *byte14, uint8_t *byte15, uint8_t *byte16,
+    uint8_t *byte17, uint8_t *byte18, uint8_t *byte19, uint8_t *byte20, uint8_t *byte21,
+    uint8_t *byte22, uint8_t *byte23, uint8_t *byte24, uint8_t *byte25, uint8_t *byte26,
+    uint8_t *byte27, uint8_t *byte28, uint8_t *byte29, uint8_t *byte30, uint8_t *byte31,
+    uint8_t *byte32, uint8_t *byte33, uint8_t *byte34, uint8_t *byte35, uint32_t *word1,
+    uint32_t *word2, uint32_t *word3, uint32_t *word4, uint32_t *word5, uint32_t *word6,
+    uint32_t *word7, uint32_t *word8, const char *path);
+QUELBPOD_API int32_t SaveFileDataAndConfig16(
+    const char *name0, const char *name1, const char *name2, const char *name3,
+    const char *name4, const char *name5, const char *name6, const char *name7,
+    const uint8_t *rateCode, const uint32_t *sampleCount, const uint8_t *byte1,
+    const uint8_t *byte2, const uint8_t *byte3, const uint8_t *byte4,
+    const uint8_t *byte5, const uint8_t *byte6, const uint8_t *byte7,
+    const uint8_t *byte8, const uint8_t *byte9, const uint8_t *byte10,
+    const uint8_t *byte11, const uint8_t *byte12, const uint8_t *byte13,
+    const uint8_t *byte14, const uint8_t *byte15, const uint8_t *byte16,
+    const uint8_t *byte17, const uint8_t *byte18, const uint8_t *byte19,
+    const uint8_t *byte20, const uint8_t *byte21, const uint8_t *byte22,
+    const uint8_t *byte23, const uint8_t *byte24, const uint8_t *byte25,
+    const uint8_t *byte26, const uint8_t *byte27, const uint8_t *byte28,
+    const uint8_t *byte29, const uint8_t *byte30, const uint8_t *byte31,
+    const uint8_t *byte32, const uint8_t *byte33, const uint8_t *byte34,
+    const uint8_t *byte35, const uint32_t *word1, const uint32_t *word2,
+    const uint32_t *word3, const uint32_t *word4, const uint32_t *word5,
+    const uint32_t *word6, const uint32_t *word7, const uint32_t *word8,
+    const uint32_t *word9, const uint32_t *word10, const uint32_t *word11,
+    const uint32_t *word12, const uint32_t *word13, const uint8_t *lastByte,
+    const char *path);
+QUELBPOD_API int32_t OpenFileDataAndConfig16(
+    char *name0, char *name1, char *name2, char *name3, char *name4, char *name5,
+    char *name6, char *name7, uint8_t *rateCode, uint32_t *sampleCount, uint8_t *byte1,
+    uint8_t *byte2, uint8_t *byte3, uint8_t *byte4, uint8_t *byte5, uint8_t *byte6,
+    uint8_t *byte7, uint8_t *byte8, uint8_t *byte9, uint8_t *byte10, uint8_t *byte11,
+    uint8_t *byte12, uint8_t *byte13, uint8_t *byte14, uint8_t *byte15, uint8_t *byte16,
+    uint8_t *byte17, uint8_t *byte18, uint8_t *byte19, uint8_t *byte20, uint8_t *byte21,
+    uint8_t *byte22, uint8_t *byte23, uint8_t *byte24, uint8_t *byte25, uint8_t *byte26,
+    uint8_t *byte27, uint8_t *byte28, uint8_t *byte29, uint8_t *byte30, uint8_t *byte31,
+    uint8_t *byte32, uint8_t *byte33, uint8_t *byte34, uint8_t *byte35, uint32_t *word1,
+    uint32_t *word2, uint32_t *word3, uint32_t *word4, uint32_t *word5, uint32_t *word6,
+    uint32_t *word7, uint32_t *word8, uint32_t *word9, uint32_t *word10,
+    uint32_t *word11, uint32_t *word12, uint32_t *word13, uint8_t *lastByte,
+    const char *path);
+/* Lists the samples between word6 and word7 (either order, kept inside the
+ * current buffers); of the other arguments only the names, the rate code and
+ * word8 (the pod id) are read. */
+QUELBPOD_API int32_t SaveFileDataAndConfig16Text(
+    const char *name0, const char *name1, const char *name2, const char *name3,
+    const char *name4, const char *name5, const char *name6, const char *name7,
+    const uint8_t *rateCode, const uint32_t *sampleCount, const uint8_t *byte1,
+    const uint8_t *byte2, const uint8_t *byte3, const uint8_t *byte4,
+    const uint8_t *byte5, const uint8_t *byte6, const uint8_t *byte7,
+    const uint8_t *byte8, const uint8_t *byte9, const uint8_t *byte10,
+    const uint8_t *byte11, const uint8_t *byte12, const uint8_t *byte13,
+    const uint8_t *byte14, const uint8_t *byte15, const uint8_t *byte16,
+    const uint8_t *byte17, const uint8_t *byte18, const uint8_t *byte19,
+    const uint8_t *byte20, const uint8_t *byte21, const uint8_t *byte22,
+    const uint8_t *byte23, const uint8_t *byte24, const uint8_t *byte25,
+    const uint8_t *byte26, const uint8_t *byte27, const uint8_t *byte28,
+    const uint8_t *byte29, const uint8_t *byte30, const uint8_t *byte31,
+    const uint8_t *byte32, const uint8_t *byte33, const uint8_t *byte34,
+    const uint8_t *byte35, const uint32_t *word1, const uint32_t *word2,
+    const uint32_t *word3, const uint32_t *word4, const uint32_t *word5,
+    const uint32_t *word6, const uint32_t *word7, const uint32_t *word8,
+    const uint32_t *word9, const uint32_t *word10, const uint32_t *word11,
+    const uint32_t *word12, const uint32_t *word13, const uint8_t *lastByte,
+    const char *path);
+QUELBPOD_API int32_t SaveFileData(const char *name0, const char *name1, const char *name2,
+                                  const char *name3, const char *name4, const char *name5,
+                                  const char *name6, const char *name7,
+                                  const uint8_t *rateCode, const char *path);
+/* Reads up to the current capacity and makes the bytes read the capacity. */
+QUELBPOD_API int32_t OpenFileData(char *name0, char *name1, char *name2, char *name3,
+                                  char *name4, char *name5, char *name6, char *name7,
+                                  uint8_t *rateCode, const char *path);
+/* The stored sample count of either kind of capture file (also into *count);
+ * 0 when the file cannot be opened; *count unchanged when the file is too
+ * short. */
+QUELBPOD_API int32_t GetFileBufferSize(uint32_t *count, const char *path);
 /* ---- Pattern generator: editing the pattern ---------------------------- */
 
 /* Each returns 1 done, 0 for an index outside the current buffer. */

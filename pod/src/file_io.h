@@ -1,0 +1,56 @@
+#pragma once
+// Plain file access for the library's files. A saved file replaces its target
+// only once it has been written whole: a failed save leaves the old file.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quelb {
+
+// Writes to a new file beside the target and renames it over the target on
+// commit(). Small writes are gathered into large ones; large spans go to the
+// file directly. Without a successful commit() the new file is removed.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(const char *target);
+    ReplacingFile(const ReplacingFile &) = delete;
+    ReplacingFile &operator=(const ReplacingFile &) = delete;
+    ~ReplacingFile();
+
+    bool isOpen() const { return fd_ >= 0; }
+    void write(std::span<const uint8_t> bytes);
+    void write(std::string_view text);
+    // True when every byte reached the file and it now stands at the target.
+    bool commit();
+
+private:
+    void flushPending();
+    void writeThrough(const uint8_t *bytes, size_t count);
+
+    std::string target_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool failed_ = false;
+    std::vector<uint8_t> pending_;
+};
+
+class InputFile {
+public:
+    explicit InputFile(const char *path);
+    InputFile(const InputFile &) = delete;
+    InputFile &operator=(const InputFile &) = delete;
+    ~InputFile();
+
+    bool isOpen() const { return fd_ >= 0; }
+    uint64_t size() const; // 0 for anything but a regular file
+    // Reads into `into` from `offset` until it is full, the file ends or a
+    // read fails; returns the bytes delivered.
+    size_t readAt(uint64_t offset, std::span<uint8_t> into) const;
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace quelb

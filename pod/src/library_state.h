@@ -15,8 +15,16 @@ struct BufferState {
     uint32_t calibrateDone = 1;                    // 1 when no calibration pass is under way
 };
 
+// The trigger of the last mixed-signal capture, as its stop leaves it; the
+// analog trace is aligned on it when it is scaled to the screen.
+struct CaptureState {
+    std::atomic<uint32_t> triggerPosition{0};    // a sample index after the stop
+    std::atomic<uint32_t> analogTriggerLevel{0}; // 0..255
+};
+
 struct LibraryState {
     BufferState buffers;
+    CaptureState capture;
 };
 
 LibraryState &state();

@@ -1,4 +1,3 @@
-#include "library_state.h"
 #include "scratch_directory.h"
 
 #include <quelbpod/quelbpod.h>
@@ -9,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <numeric>
+#include <span>
 #include <vector>
 
 namespace {
@@ -31,22 +31,22 @@ void writeRangeFile(const char *name, int32_t first, int32_t last, const std::ve
 // A pattern installed as the library's current buffer, in a scratch directory.
 class PatternEditing : public ::testing::Test {
 protected:
-    void useBuffer(size_t samples)
+    void useBuffer(uint32_t samples)
     {
-        pattern.assign(samples, 0);
+        uint8_t *buffer = MakeBuffer(samples);
+        ASSERT_NE(buffer, nullptr);
+        pattern = std::span(buffer, samples);
         std::iota(pattern.begin(), pattern.end(), uint8_t{0});
-        auto &buffers = quelb::state().buffers;
-        buffers.bufferStart = pattern.data();
-        buffers.capacity = static_cast<uint32_t>(samples);
     }
     void TearDown() override
     {
-        quelb::state().buffers.bufferStart = nullptr;
-        quelb::state().buffers.capacity = 0;
+        if (!pattern.empty())
+            DeleteBuffer(pattern.data());
     }
+    std::vector<uint8_t> contents() const { return {pattern.begin(), pattern.end()}; }
 
     ScratchDirectory directory;
-    std::vector<uint8_t> pattern;
+    std::span<uint8_t> pattern;
 };
 
 TEST_F(PatternEditing, SetDataStoresInsideTheBufferOnly)
@@ -55,10 +55,15 @@ TEST_F(PatternEditing, SetDataStoresInsideTheBufferOnly)
     useBuffer(65536);
     EXPECT_EQ(SetData(65535, 0xA5), 1);
     EXPECT_EQ(pattern[65535], 0xA5);
-    const auto before = pattern;
+    const auto before = contents();
     EXPECT_EQ(SetData(65536, 0x11), 0);
     EXPECT_EQ(SetData(0xFFFFFFFF, 0x11), 0);
-    EXPECT_EQ(pattern, before);
+    EXPECT_EQ(contents(), before);
+
+    DeleteBuffer(pattern.data());
+    pattern = {};
+    EXPECT_EQ(SetData(0, 0x11), 0) << "a freed buffer is never written";
+    EXPECT_EQ(SetBlockData(0, 1, 0, 1), 0);
 }
 
 TEST_F(PatternEditing, SetBlockDataSetsAndClearsOneSignalOverAnUnorderedRange)
@@ -78,11 +83,11 @@ TEST_F(PatternEditing, SetBlockDataSetsAndClearsOneSignalOverAnUnorderedRange)
 TEST_F(PatternEditing, SetBlockDataRefusesARangeOrSignalOutsideAndChangesNothing)
 {
     useBuffer(65536);
-    const auto before = pattern;
+    const auto before = contents();
     EXPECT_EQ(SetBlockData(0, 65536, 0, 1), 0);
     EXPECT_EQ(SetBlockData(65536, 0, 0, 0), 0);
     EXPECT_EQ(SetBlockData(0, 10, 8, 1), 0);
-    EXPECT_EQ(pattern, before);
+    EXPECT_EQ(contents(), before);
 }
 
 TEST_F(PatternEditing, SaveUndoLimitsTheRangeToTheBufferAndUndoRestoresIt)
@@ -95,13 +100,13 @@ TEST_F(PatternEditing, SaveUndoLimitsTheRangeToTheBufferAndUndoRestoresIt)
               (std::vector<uint8_t>{0, 0, 0, 0, 0xFF, 0xFF, 0, 0}));
     EXPECT_TRUE(std::equal(pattern.begin(), pattern.end(), file.begin() + 8));
 
-    const auto saved = pattern;
+    const auto saved = contents();
     std::fill(pattern.begin(), pattern.end(), 0xEE);
     EXPECT_EQ(Undo(), 65536);
-    EXPECT_EQ(pattern, saved);
+    EXPECT_EQ(contents(), saved);
     std::fill(pattern.begin(), pattern.end(), 0xEE);
     EXPECT_EQ(Undo(), 65536) << "the file is kept for a second undo";
-    EXPECT_EQ(pattern, saved);
+    EXPECT_EQ(contents(), saved);
 }
 
 TEST_F(PatternEditing, CopyOrdersItsRangeAndPasteIsCutAtTheBufferEnd)
@@ -132,10 +137,10 @@ TEST_F(PatternEditing, MissingScratchFilesOrNoBufferChangeNothing)
     EXPECT_FALSE(std::filesystem::exists("copy"));
 
     useBuffer(65536);
-    const auto before = pattern;
+    const auto before = contents();
     EXPECT_EQ(Undo(), 0);
     EXPECT_EQ(Paste(0), 0);
-    EXPECT_EQ(pattern, before);
+    EXPECT_EQ(contents(), before);
 }
 
 // Scratch files outlive the program and are outside input: a leftover file
@@ -148,7 +153,7 @@ TEST_F(PatternEditing, LeftoverScratchFilesAreUsedOnlyWhenTheirRangeFits)
     EXPECT_EQ(pattern[20], 0xC1);
     EXPECT_EQ(pattern[22], 0xC3);
 
-    const auto before = pattern;
+    const auto before = contents();
     struct Case {
         int32_t first, last;
     };
@@ -158,11 +163,11 @@ TEST_F(PatternEditing, LeftoverScratchFilesAreUsedOnlyWhenTheirRangeFits)
         EXPECT_EQ(Paste(0), 0) << c.first << ".." << c.last;
         EXPECT_EQ(Undo(), 0) << c.first << ".." << c.last;
     }
-    EXPECT_EQ(pattern, before);
+    EXPECT_EQ(contents(), before);
 
     std::ofstream("undo", std::ios::binary) << "abc";
     EXPECT_EQ(Undo(), 0) << "a header cut short";
-    EXPECT_EQ(pattern, before);
+    EXPECT_EQ(contents(), before);
 }
 
 TEST_F(PatternEditing, ScratchFilesNeverFollowASymbolicLink)

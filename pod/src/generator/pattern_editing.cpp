@@ -1,6 +1,6 @@
 #include "generator/pattern_editing.h"
 
-#include "library_state.h"
+#include "buffers.h"
 
 #include <algorithm>
 #include <array>
@@ -133,11 +133,10 @@ uint32_t readBack(std::span<uint8_t> pattern, const char *fileName, Place place)
 
 std::span<uint8_t> currentPattern()
 {
-    const BufferState &buffers = state().buffers;
-    uint8_t *start = buffers.bufferStart.load(std::memory_order_acquire);
-    if (start == nullptr)
+    const BufferView view = logicView();
+    if (view.data == nullptr)
         return {};
-    return {start, buffers.capacity.load(std::memory_order_acquire)};
+    return {view.data, view.samples};
 }
 
 bool setData(std::span<uint8_t> pattern, uint32_t index, uint8_t value)

@@ -10,8 +10,8 @@ namespace quelb::generator {
 inline constexpr const char *kUndoFile = "undo";
 inline constexpr const char *kCopyFile = "copy";
 
-// The pattern the editing calls work on: the current logic buffer (empty
-// when there is none).
+// The pattern the editing calls work on: the current logic buffer as far as
+// it may be touched (empty when there is none or it was freed).
 std::span<uint8_t> currentPattern();
 
 bool setData(std::span<uint8_t> pattern, uint32_t index, uint8_t value);

@@ -1,6 +1,7 @@
 // Saving and opening large capture files, each beside a plain copy of the
 // same bytes to and from the same disk (one fwrite or fread per file).
 #include "../pod/tests/capture_variables.h"
+#include "buffers.h"
 #include "library_state.h"
 #include "quelbpod/quelbpod.h"
 
@@ -35,10 +36,7 @@ void useBuffers(uint32_t samples, bool mixed)
     for (size_t i = 0; i < logic.size(); ++i)
         logic[i] = static_cast<uint8_t>(i * 7);
     analog.assign(mixed ? samples : 0, 0x80);
-    quelb::BufferState &b = quelb::state().buffers;
-    b.capacity = samples;
-    b.bufferStart = logic.data();
-    b.scopeBufferStart = mixed ? analog.data() : nullptr;
+    quelb::setCurrentBuffers(logic.data(), samples, mixed ? analog.data() : nullptr);
 }
 
 int32_t saveFile(bool mixed, Variables &v, const std::string &path)

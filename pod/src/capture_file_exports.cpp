@@ -2,6 +2,7 @@
 // the library's current buffers and hand them to the file code.
 #include "quelbpod/quelbpod.h"
 
+#include "buffers.h"
 #include "capture_files.h"
 #include "library_state.h"
 
@@ -80,13 +81,13 @@ struct CurrentBuffers {
 
 CurrentBuffers currentBuffers(CaptureKind kind)
 {
-    const quelb::BufferState &buffers = quelb::state().buffers;
-    const uint32_t capacity = buffers.capacity.load();
-    uint8_t *logic = buffers.bufferStart.load();
-    uint8_t *analog = buffers.scopeBufferStart.load();
-    if (!logic || (kind == CaptureKind::Mixed && !analog))
+    // Only what is still allocated: a freed current buffer reads as absent.
+    const quelb::BufferView logic = quelb::logicView();
+    const quelb::BufferView analog = quelb::scopeView();
+    if (!logic.data || (kind == CaptureKind::Mixed && !analog.data))
         return {};
-    return {std::span(logic, capacity), analog ? std::span(analog, capacity) : std::span<uint8_t>{}};
+    return {std::span(logic.data, logic.samples),
+            analog.data ? std::span(analog.data, analog.samples) : std::span<uint8_t>{}};
 }
 
 template <CaptureKind kind>

@@ -1,6 +1,8 @@
 #pragma once
 // The library's module-level state: one current pod, one set of current
 // buffers. Fields that worker threads share with the exported calls are atomic.
+#include "access/pod_state.h"
+
 #include <atomic>
 #include <cstdint>
 
@@ -25,6 +27,7 @@ struct CaptureState {
 struct LibraryState {
     BufferState buffers;
     CaptureState capture;
+    PodState pods;
 };
 
 LibraryState &state();

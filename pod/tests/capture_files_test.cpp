@@ -1,3 +1,4 @@
+#include "buffers.h"
 #include "capture_format.h"
 #include "capture_variables.h"
 #include "library_state.h"
@@ -51,11 +52,8 @@ protected:
 
     void TearDown() override
     {
-        quelb::BufferState &b = quelb::state().buffers;
-        b.capacity = 0;
-        b.bufferStart = nullptr;
-        b.scopeBufferStart = nullptr;
-        b.actualLength = 0;
+        quelb::setCurrentBuffers(nullptr, 0, nullptr);
+        quelb::state().buffers.actualLength = 0;
         fs::remove_all(dir_);
     }
 
@@ -68,11 +66,8 @@ protected:
         analog_.assign(capacity + kGuard, kUntouched);
         std::copy(logic.begin(), logic.end(), logic_.begin());
         std::copy(analog.begin(), analog.end(), analog_.begin());
-        quelb::BufferState &b = quelb::state().buffers;
-        b.capacity = capacity;
-        b.bufferStart = logic_.data();
-        b.scopeBufferStart = analog_.data();
-        b.actualLength = 12345;
+        quelb::setCurrentBuffers(logic_.data(), capacity, analog_.data());
+        quelb::state().buffers.actualLength = 12345;
     }
 
     static Bytes readFile(const std::string &file)
@@ -314,10 +309,7 @@ TEST_F(CaptureFilesTest, DamagedFilesGiveTheDecidedResultWithinTheBuffers)
 
 TEST_F(CaptureFilesTest, AbsentBuffersAreNeitherReadNorWritten)
 {
-    quelb::BufferState &b = quelb::state().buffers;
-    b.capacity = 65536;
-    b.bufferStart = nullptr;
-    b.scopeBufferStart = nullptr;
+    quelb::setCurrentBuffers(nullptr, 65536, nullptr);
     Variables v = Variables::distinct(65536);
     ASSERT_EQ(mixedCall(SaveFileDataAndConfig16, v, path("empty.qdc")), 1);
     EXPECT_EQ(readFile(path("empty.qdc")).size(), 253u);
@@ -326,6 +318,16 @@ TEST_F(CaptureFilesTest, AbsentBuffersAreNeitherReadNorWritten)
     Variables back;
     EXPECT_EQ(mixedCall(OpenFileDataAndConfig16, back, path("empty.qdc")), 0);
     EXPECT_EQ(back, v);
+}
+
+TEST_F(CaptureFilesTest, AFreedCurrentBufferIsNotRead)
+{
+    uint8_t *logic = MakeBuffer(65536);
+    ASSERT_NE(logic, nullptr);
+    ASSERT_EQ(DeleteBuffer(logic), 1);
+    Variables v = Variables::distinct(65536);
+    ASSERT_EQ(logicCall(SaveFileDataAndConfig, v, path("freed.qdb")), 1);
+    EXPECT_EQ(readFile(path("freed.qdb")).size(), 232u);
 }
 
 TEST_F(CaptureFilesTest, TextExportLines)

@@ -184,6 +184,69 @@ QUELBPOD_API int32_t OpenFileData(char *name0, char *name1, char *name2, char *n
  * 0 when the file cannot be opened; *count unchanged when the file is too
  * short. */
 QUELBPOD_API int32_t GetFileBufferSize(uint32_t *count, const char *path);
+/* ---- Pod discovery, opening and initialisation ------------------------ */
+
+/* The Enumerate calls fill ids (room for 255) with the ids of the pods of
+ * their models, in device order, and return the count. */
+QUELBPOD_API int32_t EnumeratePodsMirel(uint32_t *ids); /* products 18, 19, 20 */
+QUELBPOD_API int32_t EnumeratePods(uint32_t *ids);      /* product 18 */
+QUELBPOD_API int32_t EnumeratePodsTavon(uint32_t *ids); /* products 18, 19 */
+QUELBPOD_API int32_t EnumeratePodsZesk(uint32_t *ids);  /* product 20 */
+QUELBPOD_API int32_t EnumerateQVPods(uint32_t *ids);    /* product 20 */
+/* Present device interfaces of the driver's class; the argument is unused. */
+QUELBPOD_API int32_t NewEnumeratePods(uint32_t *unused);
+/* 1 when the pod was found and opened as the current pod, else 0. */
+QUELBPOD_API int32_t OpenPodMirel(uint32_t podId); /* products 18, 19, 20 */
+QUELBPOD_API int32_t OpenPod(uint32_t podId);      /* product 18 */
+QUELBPOD_API int32_t OpenPodTavon(uint32_t podId); /* products 19, 20 */
+QUELBPOD_API int32_t OpenPodZesk(uint32_t podId);  /* product 20, reuses the current device */
+/* 1 when the pod is open and ready for streaming, else 0. */
+QUELBPOD_API int32_t InitializeQVPodMirel(uint32_t podId);
+QUELBPOD_API int32_t InitializeQVPod(uint32_t podId);
+QUELBPOD_API int32_t InitializeQVPodZesk(uint32_t podId);
+QUELBPOD_API int32_t InitializeQVPodTavon(uint32_t podId);
+QUELBPOD_API int32_t InitializeQVKolder(uint32_t podId, uint32_t unused);
+QUELBPOD_API int32_t InitializeWJSGPod(uint32_t podId);
+/* Index of the pod's pod-table entry (made current), 255 when it cannot be
+ * opened or the table (85 entries) is full. */
+QUELBPOD_API int32_t InitializeWJPod(uint32_t podId);
+/* Deletes the current pod; always 1. */
+QUELBPOD_API int32_t ClosePod(void);
+
+/* ---- Firmware, EEPROM, static I/O and raw pod I/O ---------------------- */
+
+/* Holds the 8051, writes the 8192-byte image, lets it run: 1 / 0. */
+QUELBPOD_API int32_t DownloadImage(uint8_t *image);
+/* Writes an image file of at most 8192 bytes (relative names are taken from
+ * the program's folder) without touching the reset: 1 / 0. */
+QUELBPOD_API int32_t DownloadFile(char *path);
+/* Hold, DownloadFile, run: 1 / 0 (FX: the older chip generation). */
+QUELBPOD_API int32_t DownloadFirmware(char *path);
+QUELBPOD_API int32_t DownloadFXFirmware(char *path);
+/* hold 1 holds the 8051 in reset, 0 lets it run: 1 / 4. */
+QUELBPOD_API int32_t Reset8051(int8_t hold);
+QUELBPOD_API int32_t ResetFX8051(int8_t hold);
+/* Request 0xA2 (EEPROM access while the EEPROM image runs): 1 / 4. */
+QUELBPOD_API int32_t VendorControlOut(uint32_t value, uint32_t index, uint32_t length, uint8_t *data);
+QUELBPOD_API int32_t VendorControlIn(uint32_t value, uint32_t index, uint32_t length, uint8_t *buffer);
+/* Any vendor request (note: index before value): 1 / 0. */
+QUELBPOD_API int32_t ControlOut(uint8_t request, uint32_t index, uint32_t value, uint32_t length, uint8_t *data);
+QUELBPOD_API int32_t ControlIn(uint8_t request, uint32_t index, uint32_t value, uint32_t length, uint8_t *buffer);
+/* Load the EEPROM image and write / read; always 0 (a failed read leaves
+ * zeros in the buffer). */
+QUELBPOD_API int32_t WriteEEPROM(uint32_t address, uint32_t length, uint8_t *data);
+QUELBPOD_API int32_t ReadEEPROM(uint32_t address, uint32_t length, uint8_t *buffer);
+/* Loads the static-I/O image the flags select: 1 when the pod said ready. */
+QUELBPOD_API int32_t SetMode(int32_t flags);
+/* mode: output-enable mask; states put out one after another: 1 / 0. */
+QUELBPOD_API int32_t SetSignals(uint8_t mode, uint32_t length, uint8_t *data);
+/* length (at most 65536) readings of the eight lines: 1 / 0. */
+QUELBPOD_API int32_t GetSignals(uint8_t mode, uint32_t length, uint8_t *buffer);
+/* endpointNumber 1, 2, 4, 6 or 8 (IN: 0x80 + number): 1 / 0. */
+QUELBPOD_API int32_t BulkOut(uint8_t endpointNumber, uint32_t length, uint8_t *data);
+QUELBPOD_API int32_t BulkIn(uint8_t endpointNumber, uint32_t length, uint8_t *buffer);
+/* One status byte from the pod (0x55 ready); 0xFF when none could be read. */
+QUELBPOD_API int32_t SingleCaptureStatus(void);
 /* ---- Pattern generator: editing the pattern ---------------------------- */
 
 /* Each returns 1 done, 0 for an index outside the current buffer. */

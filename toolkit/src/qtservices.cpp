@@ -1,0 +1,119 @@
+#include "services.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSoundEffect>
+#include <QUrl>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+namespace quelb::toolkit {
+
+namespace {
+
+QString titleOr(const QString &title)
+{
+    return title.isEmpty() ? QApplication::applicationDisplayName() : title;
+}
+
+class QtServices final : public Services {
+public:
+    QtServices() { clock_.start(); }
+
+    MessageAnswer messageBox(QWidget *owner, const QString &text, MessageButtons buttons,
+                             const QString &title) override
+    {
+        QMessageBox::StandardButtons shown = QMessageBox::Ok;
+        switch (buttons) {
+        case MessageButtons::Ok: shown = QMessageBox::Ok; break;
+        case MessageButtons::OkCancel: shown = QMessageBox::Ok | QMessageBox::Cancel; break;
+        case MessageButtons::YesNo: shown = QMessageBox::Yes | QMessageBox::No; break;
+        case MessageButtons::YesNoCancel:
+            shown = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+            break;
+        }
+        switch (QMessageBox::information(owner, titleOr(title), text, shown)) {
+        case QMessageBox::Yes: return MessageAnswer::Yes;
+        case QMessageBox::No: return MessageAnswer::No;
+        case QMessageBox::Cancel: return MessageAnswer::Cancel;
+        default: return MessageAnswer::Ok;
+        }
+    }
+
+    QString inputBox(QWidget *owner, const QString &prompt, const QString &title,
+                     const QString &defaultText) override
+    {
+        bool ok = false;
+        const QString text =
+            QInputDialog::getText(owner, titleOr(title), prompt, QLineEdit::Normal, defaultText, &ok);
+        return ok ? text : QString();
+    }
+
+    QString openFileName(QWidget *owner, const QString &title, const QString &filter) override
+    {
+        return QFileDialog::getOpenFileName(owner, title, {}, filter);
+    }
+
+    QString saveFileName(QWidget *owner, const QString &title, const QString &filter) override
+    {
+        return QFileDialog::getSaveFileName(owner, title, {}, filter);
+    }
+
+    std::unique_ptr<QPagedPaintDevice> startPrinting(QWidget *owner) override
+    {
+        auto printer = std::make_unique<QPrinter>();
+        QPrintDialog dialog(printer.get(), owner);
+        if (dialog.exec() != QDialog::Accepted)
+            return nullptr;
+        return printer;
+    }
+
+    void setClipboardImage(const QImage &image) override { QApplication::clipboard()->setImage(image); }
+    void setClipboardText(const QString &text) override { QApplication::clipboard()->setText(text); }
+
+    bool openDocument(const QString &path) override
+    {
+        // fromLocalFile: the path is never parsed as a URL or an option.
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    }
+
+    void playSound(const QString &path) override
+    {
+        auto &effect = sounds_[path];
+        if (!effect) {
+            effect = std::make_unique<QSoundEffect>();
+            effect->setSource(QUrl::fromLocalFile(path));
+        }
+        effect->play();
+    }
+
+    uint32_t tickMs() override { return static_cast<uint32_t>(clock_.elapsed()); }
+
+    void endProgram() override
+    {
+        // Settings are synced on every write; nothing else needs saving.
+        std::fflush(nullptr);
+        std::exit(0);
+    }
+
+private:
+    QElapsedTimer clock_;
+    std::map<QString, std::unique_ptr<QSoundEffect>> sounds_;
+};
+
+} // namespace
+
+std::unique_ptr<Services> makeQtServices()
+{
+    return std::make_unique<QtServices>();
+}
+
+} // namespace quelb::toolkit

@@ -1,0 +1,51 @@
+#pragma once
+// Everything a window asks of the desktop, behind one interface so every
+// window runs headless in tests: message and input boxes, file dialogs, the
+// printer, the clipboard, opening a document with the desktop's viewer,
+// sounds, the millisecond tick and ending the program.
+#include <QImage>
+#include <QPagedPaintDevice>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class QWidget;
+
+namespace quelb::toolkit {
+
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MessageAnswer { Ok, Cancel, Yes, No };
+
+class Services {
+public:
+    virtual ~Services() = default;
+
+    // An empty title gives the program's title.
+    virtual MessageAnswer messageBox(QWidget *owner, const QString &text,
+                                     MessageButtons buttons = MessageButtons::Ok,
+                                     const QString &title = {}) = 0;
+    // The typed text; empty when cancelled.
+    virtual QString inputBox(QWidget *owner, const QString &prompt, const QString &title,
+                             const QString &defaultText) = 0;
+    // The chosen file; empty when cancelled. filter as "Capture Files (*.qdb)".
+    virtual QString openFileName(QWidget *owner, const QString &title, const QString &filter) = 0;
+    virtual QString saveFileName(QWidget *owner, const QString &title, const QString &filter) = 0;
+    // A page device to print on after the printer dialog; null when cancelled.
+    // The job ends when the device is destroyed.
+    virtual std::unique_ptr<QPagedPaintDevice> startPrinting(QWidget *owner) = 0;
+    virtual void setClipboardImage(const QImage &image) = 0;
+    virtual void setClipboardText(const QString &text) = 0;
+    // Opens a local file with the desktop's viewer; false when none took it.
+    virtual bool openDocument(const QString &path) = 0;
+    // Plays a wave file without waiting for its end.
+    virtual void playSound(const QString &path) = 0;
+    // Milliseconds on a 32-bit counter that wraps.
+    virtual uint32_t tickMs() = 0;
+    // Ends the program at once.
+    virtual void endProgram() = 0;
+};
+
+// The desktop's own services.
+std::unique_ptr<Services> makeQtServices();
+
+} // namespace quelb::toolkit

@@ -1,0 +1,47 @@
+#include "wait.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace quelb::toolkit {
+
+namespace {
+bool longOperationRunning = false;
+} // namespace
+
+void yieldOnce()
+{
+    QCoreApplication::processEvents();
+}
+
+void waitMs(int ms, const std::function<uint32_t()> &tick)
+{
+    if (ms <= 0)
+        return;
+    const uint32_t start = tick();
+    for (uint32_t elapsed = 0; elapsed < static_cast<uint32_t>(ms); elapsed = tick() - start) {
+        // Sleep in the event loop instead of spinning on the tick.
+        QEventLoop loop;
+        QTimer::singleShot(static_cast<int>(ms - elapsed), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+LongOperation::LongOperation() : started_(!longOperationRunning)
+{
+    longOperationRunning = true;
+}
+
+LongOperation::~LongOperation()
+{
+    if (started_)
+        longOperationRunning = false;
+}
+
+bool LongOperation::running()
+{
+    return longOperationRunning;
+}
+
+} // namespace quelb::toolkit

@@ -1,0 +1,34 @@
+#pragma once
+// Yielding to the window system inside a handler. Handlers may run inside a
+// wait, so work that must not be started twice (start-up, speed test, capture,
+// decoding, calibration) holds a LongOperation and refuses to start while
+// another one runs.
+#include <cstdint>
+#include <functional>
+
+namespace quelb::toolkit {
+
+// Processes the pending events once.
+void yieldOnce();
+
+// Runs the event loop until tick() has advanced by ms milliseconds (a 32-bit
+// tick that may wrap). ms <= 0 returns at once without yielding.
+void waitMs(int ms, const std::function<uint32_t()> &tick);
+
+class LongOperation {
+public:
+    LongOperation();
+    ~LongOperation();
+    LongOperation(const LongOperation &) = delete;
+    LongOperation &operator=(const LongOperation &) = delete;
+
+    // False when another long operation was already running; this one must
+    // then not start.
+    bool started() const { return started_; }
+    static bool running();
+
+private:
+    bool started_;
+};
+
+} // namespace quelb::toolkit

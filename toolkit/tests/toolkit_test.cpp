@@ -1,0 +1,169 @@
+#include "colors.h"
+#include "controls.h"
+#include "picturebox.h"
+#include "settingsstore.h"
+#include "wait.h"
+#include "windowtest.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTimer>
+
+using namespace quelb::toolkit;
+
+using Toolkit = WindowTest;
+
+TEST_F(Toolkit, SelectingFromCodeRunsTheClickOnceEvenWithoutAChange)
+{
+    QComboBox list;
+    list.addItems({"a", "b", "c"});
+    int clicks = 0;
+    QObject::connect(&list, &QComboBox::currentIndexChanged, [&] { ++clicks; });
+    selectAndRun(&list, 1, [&] { ++clicks; });
+    selectAndRun(&list, 1, [&] { ++clicks; });
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(list.currentIndex(), 1);
+
+    selectAndRun(&list, -1, [&] { ++clicks; });
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(list.currentIndex(), -1);
+    selectAndRun(&list, 3, [&] { ++clicks; }); // no such entry
+    EXPECT_EQ(clicks, 2);
+
+    QRadioButton option;
+    option.setChecked(true);
+    checkAndRun(&option, [&] { ++clicks; });
+    EXPECT_EQ(clicks, 3);
+}
+
+TEST_F(Toolkit, ControlArrayPassesTheIndex)
+{
+    ControlArray<QPushButton> buttons;
+    std::vector<std::unique_ptr<QPushButton>> owned;
+    for (int i = 0; i < 3; ++i) {
+        owned.push_back(std::make_unique<QPushButton>());
+        buttons.add(owned.back().get());
+    }
+    std::vector<int> clicked;
+    buttons.onClicked([&](int index) { clicked.push_back(index); });
+    buttons[2]->click();
+    buttons[0]->click();
+    EXPECT_EQ(clicked, (std::vector<int>{2, 0}));
+}
+
+TEST_F(Toolkit, ColoursAndTwips)
+{
+    EXPECT_EQ(bgrColor(0xFF), QColor(255, 0, 0));
+    EXPECT_EQ(bgrColor(0xFF00), QColor(0, 255, 0));
+    EXPECT_EQ(bgrColor(0x4080), QColor(0x80, 0x40, 0));
+    EXPECT_EQ(paletteColor(4), QColor(128, 0, 0));
+    EXPECT_EQ(paletteColor(14), QColor(255, 255, 0));
+    EXPECT_EQ(paletteColor(16), QColor(0, 0, 0));
+    EXPECT_EQ(twips(375), 25);
+    EXPECT_EQ(twips(12915), 861);
+    EXPECT_EQ(twips(7), 0);   // 0.47
+    EXPECT_EQ(twips(37), 2);  // 2.47
+    EXPECT_EQ(twipsRect(120, 3240, 975, 255), QRect(8, 216, 65, 17));
+}
+
+TEST_F(Toolkit, PictureBoxKeepsItsDrawingAndInvertsTwiceToNothing)
+{
+    PictureBox box;
+    box.resize(40, 20); // hidden: no resize event, the drawing must still fit
+    box.setBackColor(Qt::white);
+    box.line(0, 10, 39, 10, Qt::red);
+    EXPECT_EQ(box.image().pixelColor(20, 10), QColor(Qt::red));
+
+    const QImage before = box.image().copy();
+    box.setDrawMode(PictureBox::DrawMode::Invert);
+    box.line(5, 0, 5, 19, Qt::black);
+    EXPECT_EQ(box.image().pixelColor(5, 3), QColor(Qt::black)); // white inverted
+    EXPECT_EQ(box.image().pixelColor(5, 10), QColor(0, 255, 255)); // red inverted
+    box.line(5, 0, 5, 19, Qt::black);
+    EXPECT_EQ(box.image(), before);
+
+    box.setDrawMode(PictureBox::DrawMode::Copy);
+    box.setScale(PictureBox::Scale::Twips);
+    box.box(150, 0, 300, 150, Qt::blue, true); // pixels 10..20, 0..10
+    EXPECT_EQ(box.image().pixelColor(15, 5), QColor(Qt::blue));
+    EXPECT_EQ(box.image().pixelColor(25, 5), QColor(Qt::white));
+
+    box.clear();
+    EXPECT_EQ(box.image().pixelColor(15, 5), QColor(Qt::white));
+}
+
+TEST_F(Toolkit, PrintPositionMovesAlongAndDown)
+{
+    PictureBox box;
+    box.resize(200, 100);
+    box.clear();
+    box.print("ab", false);
+    const double afterText = box.currentX;
+    EXPECT_GT(afterText, 0);
+    EXPECT_EQ(box.currentY, 0);
+    box.print("c");
+    EXPECT_EQ(box.currentX, 0);
+    EXPECT_EQ(box.currentY, QFontMetrics(box.font()).height());
+    // something was drawn on the first line and nothing below the second
+    const QImage &image = box.image();
+    bool inked = false;
+    for (int x = 0; x < afterText; ++x)
+        for (int y = 0; y < box.currentY; ++y)
+            inked = inked || image.pixelColor(x, y) != QColor(Qt::white);
+    EXPECT_TRUE(inked);
+    box.clear();
+    EXPECT_EQ(box.currentY, 0);
+}
+
+TEST_F(Toolkit, SettingsAreDecimalTextWithTheLeadingBlank)
+{
+    SettingsStore store("quelbtest");
+    EXPECT_EQ(store.readNumber("Rate", "0"), 0);
+    EXPECT_EQ(store.readNumber("NumberOfSamples", "1048576"), 1048576);
+    store.writeNumber("Rate", 247);
+    store.writeNumber("Offset", -3);
+    const QSettings raw("quelb", "quelbtest");
+    EXPECT_EQ(raw.value("Startup/Rate").toString(), " 247");
+    EXPECT_EQ(raw.value("Startup/Offset").toString(), "-3");
+    EXPECT_EQ(SettingsStore("quelbtest").readNumber("Rate", "0"), 247);
+    EXPECT_EQ(SettingsStore("otherprogram").readNumber("Rate", "0"), 0);
+
+    store.writeText("MaxRate", "12 fast");
+    EXPECT_EQ(store.readNumber("MaxRate", "0"), 12);
+    store.writeText("MaxRate", "fast");
+    EXPECT_EQ(store.readNumber("MaxRate", "0"), 0);
+}
+
+TEST_F(Toolkit, WaitYieldsForItsTimeAndZeroReturnsAtOnce)
+{
+    int delivered = 0;
+    QTimer::singleShot(0, [&] { ++delivered; });
+    waitMs(0, [&] { return services.tickMs(); });
+    EXPECT_EQ(delivered, 0);
+
+    const uint32_t start = services.tickMs();
+    waitMs(30, [&] { return services.tickMs(); });
+    EXPECT_EQ(delivered, 1);
+    EXPECT_GE(services.tickMs() - start, 30u);
+
+    // A tick about to wrap still ends the wait on time.
+    services.tickOffset = 0xFFFFFFF0u - services.tickMs();
+    waitMs(30, [&] { return services.tickMs(); });
+    EXPECT_LT(services.tickMs(), 0x1000u);
+}
+
+TEST_F(Toolkit, LongOperationRefusesASecondOne)
+{
+    EXPECT_FALSE(LongOperation::running());
+    {
+        LongOperation first;
+        EXPECT_TRUE(first.started());
+        LongOperation nested;
+        EXPECT_FALSE(nested.started());
+    }
+    EXPECT_FALSE(LongOperation::running());
+    LongOperation again;
+    EXPECT_TRUE(again.started());
+}

@@ -247,6 +247,34 @@ QUELBPOD_API int32_t BulkOut(uint8_t endpointNumber, uint32_t length, uint8_t *d
 QUELBPOD_API int32_t BulkIn(uint8_t endpointNumber, uint32_t length, uint8_t *buffer);
 /* One status byte from the pod (0x55 ready); 0xFF when none could be read. */
 QUELBPOD_API int32_t SingleCaptureStatus(void);
+/* ---- Pattern generator ------------------------------------------------- */
+
+/* The pattern (the current logic buffer, a whole number of 65536-sample
+ * blocks) is put out on the eight lines at the rate's sample period, once or
+ * in a loop. trigger: bits 0-6 the start condition on TRG (0 at once, 1
+ * rising, 2 falling, 3 high, 4 low), bit 7 set = the outputs change on the
+ * rising CLK edge. 1 started, 0 not (an activity runs, the image does not
+ * load, the pod is not ready, or the request cannot be played). */
+QUELBPOD_API int32_t StartGenerate(uint32_t rateCode, uint8_t trigger,
+                                   uint8_t *pattern, uint32_t length);
+QUELBPOD_API int32_t StartLoopGenerate(uint32_t rateCode, uint8_t trigger,
+                                       uint8_t *pattern, uint32_t length,
+                                       uint8_t loop);
+/* Loops over the first ChangeBufferLength samples of the pattern. */
+QUELBPOD_API int32_t StartVariableLoopGenerate(uint32_t rateCode,
+                                               uint8_t trigger,
+                                               uint8_t *pattern,
+                                               uint32_t length, uint8_t loop);
+/* The older generator images, type 0..4. */
+QUELBPOD_API int32_t StartGenerateOld(uint32_t rateCode, uint8_t type,
+                                      uint8_t *pattern, uint32_t length);
+/* Outputs: the pod's status byte (0 = no underrun), running, started, the
+ * percent of the pass sent. Returns the status byte. */
+QUELBPOD_API int32_t GenerateStatus(char *status, char *running,
+                                    char *started, char *percent);
+/* Ends the generation, also one still waiting for its start condition: 1. */
+QUELBPOD_API int32_t StopGenerate(void);
+
 /* ---- Pattern generator: editing the pattern ---------------------------- */
 
 /* Each returns 1 done, 0 for an index outside the current buffer. */

@@ -52,24 +52,6 @@ void armSteps(CaptureState &cs, const uint8_t *pairs, int32_t steps)
     }
 }
 
-// Polls the status byte until the pod says it is ready. Each poll marks the
-// capture as running, as the status call does; giving up clears it again.
-bool waitForReady(CaptureState &cs, CaptureLink &link)
-{
-    const uint32_t start = clock().tickMs();
-    for (;;) {
-        cs.running.store(1, std::memory_order_release);
-        const uint32_t waited = clock().tickMs() - start;
-        if (waited >= kReadyWaitMs)
-            break;
-        if (link.readStatus(std::min(kReadyReadTimeoutMs, kReadyWaitMs - waited)) == kReady)
-            return true;
-        clock().sleepMs(1);
-    }
-    cs.running.store(0, std::memory_order_release);
-    return false;
-}
-
 void resetProgress(LibraryState &ls, uint8_t *buffer, uint8_t *scope, uint32_t capacity, uint32_t postBytes)
 {
     CaptureState &cs = ls.capture;
@@ -79,31 +61,7 @@ void resetProgress(LibraryState &ls, uint8_t *buffer, uint8_t *scope, uint32_t c
     cs.writeIndex.store(0, std::memory_order_relaxed);
     cs.postTriggerLeft.store(postBytes, std::memory_order_relaxed);
     cs.postTriggerTotal.store(postBytes, std::memory_order_relaxed);
-    // The buffer registry belongs to the library's own state.
-    if (&ls == &state()) {
-        setCurrentBuffers(buffer, capacity, scope);
-    } else {
-        ls.buffers.bufferStart.store(buffer, std::memory_order_relaxed);
-        ls.buffers.scopeBufferStart.store(scope, std::memory_order_relaxed);
-        ls.buffers.capacity.store(capacity, std::memory_order_relaxed);
-    }
-}
-
-// Creates the worker and lets the pod stream.
-int32_t launch(LibraryState &ls, SampleStream &stream, CaptureWorker worker, const uint8_t (&startBlock)[2],
-               CaptureLink &link)
-{
-    CaptureState &cs = ls.capture;
-    cs.readsQueued.store(0, std::memory_order_relaxed);
-    cs.threadFinished.store(0, std::memory_order_release);
-    if (!LaunchCaptureWorker(ls, stream, worker))
-        return 0;
-    // The pod's FIFO holds only a moment of samples: let the reads be queued first.
-    const uint32_t start = clock().tickMs();
-    while (!cs.readsQueued.load(std::memory_order_acquire) && clock().tickMs() - start < kQueueWaitMs)
-        clock().sleepMs(1);
-    link.sendCommand(startBlock, sizeof startBlock);
-    return 1;
+    AdoptCurrentBuffers(ls, buffer, scope, capacity);
 }
 
 uint32_t wholeBlocks(uint32_t samples) { return samples & ~(kBlockBytes - 1); }
@@ -121,6 +79,50 @@ void stopWorker(LibraryState &ls, CaptureLink &link, bool sendStopBlock)
 }
 
 } // namespace
+
+void AdoptCurrentBuffers(LibraryState &ls, uint8_t *buffer, uint8_t *scope, uint32_t capacity)
+{
+    // The buffer registry belongs to the library's own state.
+    if (&ls == &state()) {
+        setCurrentBuffers(buffer, capacity, scope);
+    } else {
+        ls.buffers.bufferStart.store(buffer, std::memory_order_relaxed);
+        ls.buffers.scopeBufferStart.store(scope, std::memory_order_relaxed);
+        ls.buffers.capacity.store(capacity, std::memory_order_relaxed);
+    }
+}
+
+bool WaitForPodReady(CaptureState &cs, CaptureLink &link)
+{
+    const uint32_t start = clock().tickMs();
+    for (;;) {
+        cs.running.store(1, std::memory_order_release);
+        const uint32_t waited = clock().tickMs() - start;
+        if (waited >= kReadyWaitMs)
+            break;
+        if (link.readStatus(std::min(kReadyReadTimeoutMs, kReadyWaitMs - waited)) == kReady)
+            return true;
+        clock().sleepMs(1);
+    }
+    cs.running.store(0, std::memory_order_release);
+    return false;
+}
+
+int32_t LaunchAndStart(LibraryState &ls, SampleStream &stream, WorkerProcedure worker,
+                       std::span<const uint8_t> startBlock, CaptureLink &link)
+{
+    CaptureState &cs = ls.capture;
+    cs.readsQueued.store(0, std::memory_order_relaxed);
+    cs.threadFinished.store(0, std::memory_order_release);
+    if (!LaunchWorker(ls, stream, worker))
+        return 0;
+    // The pod's FIFO holds only a moment of samples: let the reads be queued first.
+    const uint32_t start = clock().tickMs();
+    while (!cs.readsQueued.load(std::memory_order_acquire) && clock().tickMs() - start < kQueueWaitMs)
+        clock().sleepMs(1);
+    link.sendCommand(startBlock.data(), static_cast<uint32_t>(startBlock.size()));
+    return 1;
+}
 
 uint8_t ClockDivisor(uint32_t rateCode)
 {
@@ -157,7 +159,7 @@ int32_t StartLogicCapture(LibraryState &ls, CaptureLink &link, const LogicCaptur
     ls.buffers.actualLength.store(0, std::memory_order_relaxed);
     armSteps(cs, r.triggerPairs, r.steps);
     SampleStream *stream = link.sampleStream();
-    if (!loaded || !stream || !waitForReady(cs, link))
+    if (!loaded || !stream || !WaitForPodReady(cs, link))
         return 0;
     resetProgress(ls, r.buffer, ls.buffers.scopeBufferStart.load(std::memory_order_relaxed), r.capacity,
                   wholeBlocks(r.postTrigger));
@@ -165,8 +167,8 @@ int32_t StartLogicCapture(LibraryState &ls, CaptureLink &link, const LogicCaptur
     cs.firstPacket = 0;
     cs.layout = RingLayout::Logic;
     const uint8_t startBlock[2] = {0x01, ClockDivisor(r.rateCode)};
-    return launch(ls, *stream, r.clockSelector == 2 ? CaptureWorker::InternalClock : CaptureWorker::ExternalClock,
-                  startBlock, link);
+    return LaunchAndStart(ls, *stream, r.clockSelector == 2 ? InternalClockCaptureThread : ExternalClockCaptureThread,
+                          startBlock, link);
 }
 
 int32_t StartMixedCapture(LibraryState &ls, CaptureLink &link, const MixedCaptureRequest &r)
@@ -183,7 +185,7 @@ int32_t StartMixedCapture(LibraryState &ls, CaptureLink &link, const MixedCaptur
     ls.buffers.actualLength.store(0, std::memory_order_relaxed);
     armSteps(cs, r.triggerPairs, r.steps);
     SampleStream *stream = link.sampleStream();
-    if (!loaded || !stream || !waitForReady(cs, link))
+    if (!loaded || !stream || !WaitForPodReady(cs, link))
         return 0;
     cs.firstPacket = 1;
     cs.analogTriggerMode = static_cast<uint8_t>(r.flags & 0x3F);
@@ -202,15 +204,20 @@ int32_t StartMixedCapture(LibraryState &ls, CaptureLink &link, const MixedCaptur
     resetProgress(ls, r.buffer16, r.scopeBuffer, r.capacity, postBytes);
     cs.layout = RingLayout::Mixed;
     const uint8_t startBlock[2] = {static_cast<uint8_t>(2 * r.channelCode + 1), ClockDivisor(r.rateCode)};
-    return launch(ls, *stream, CaptureWorker::Mixed, startBlock, link);
+    return LaunchAndStart(ls, *stream, CaptureThread16, startBlock, link);
+}
+
+uint8_t ReadPodStatus(CaptureLink &link)
+{
+    const int first = link.readStatus(0);
+    const int second = link.readStatus(0);
+    return static_cast<uint8_t>(second >= 0 ? second : first >= 0 ? first : kStatusNoPod);
 }
 
 uint8_t ReadCaptureStatus(LibraryState &ls, CaptureLink &link, CaptureStatusValues &v)
 {
     const CaptureState &cs = ls.capture;
-    const int first = link.readStatus(0);
-    const int second = link.readStatus(0);
-    v.status = static_cast<uint8_t>(second >= 0 ? second : first >= 0 ? first : kStatusNoPod);
+    v.status = ReadPodStatus(link);
     v.running = cs.running.load(std::memory_order_acquire);
     v.triggered = cs.triggered.load(std::memory_order_relaxed);
     v.oldest = static_cast<int32_t>(cs.oldestIndex.load(std::memory_order_relaxed));

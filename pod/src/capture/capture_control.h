@@ -2,14 +2,33 @@
 // Starting, polling and stopping captures: the logic behind the capture
 // exports, on a given library state and pod link.
 #include <cstdint>
+#include <span>
 
 #include "capture/capture_link.h"
+#include "capture/capture_threads.h"
 #include "library_state.h"
 
 namespace quelb {
 
 // The status value reported once no status byte can be read (the pod is gone).
 inline constexpr uint8_t kStatusNoPod = 0xFF;
+
+// Makes the buffers the current ones (capacity in samples).
+void AdoptCurrentBuffers(LibraryState &ls, uint8_t *buffer, uint8_t *scope, uint32_t capacity);
+
+// The pod's status byte as the status calls read it: twice, the second
+// kept; kStatusNoPod when none could be read.
+uint8_t ReadPodStatus(CaptureLink &link);
+
+// Polls the pod's status byte (each poll marks the activity running, as the
+// status calls do) until it says ready, 2 s at most; giving up clears Running.
+bool WaitForPodReady(CaptureState &cs, CaptureLink &link);
+
+// Creates the worker (ThreadFinished := 0 first), lets it queue its
+// transfers, then sends the pod the start block. 0 when no worker could be
+// created.
+int32_t LaunchAndStart(LibraryState &ls, SampleStream &stream, WorkerProcedure worker,
+                       std::span<const uint8_t> startBlock, CaptureLink &link);
 
 // Clock divisor d of a rate code; the pod samples at 48 MHz / (d + 1).
 uint8_t ClockDivisor(uint32_t rateCode);

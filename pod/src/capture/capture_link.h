@@ -38,6 +38,9 @@ public:
     virtual void readEeprom(uint32_t address, uint32_t length, uint8_t *buffer) = 0;
     // The sample endpoint of the current pod, or nullptr when there is none.
     virtual SampleStream *sampleStream() = 0;
+    // The pattern endpoint (0x02) of the current pod, with one overlapped
+    // write per transfer slot; nullptr when there is none.
+    virtual SampleStream *patternStream() { return nullptr; }
 };
 
 CaptureLink &captureLink();

@@ -19,95 +19,10 @@ constexpr uint32_t kStoppedReadWaitMs = 1000;   // after a stop, before the work
 constexpr uint32_t kStopGraceMs = 1000;         // Stop: before it aborts the endpoint itself
 constexpr uint32_t kStopAfterAbortMs = 5000;
 
-using Slots = std::array<bool, kTransferSlots>;
-
-// A read that ended in failure is aborted; the slot's read stays pending
-// (not to be queued again) only if even the abort does not end it in time.
-bool completeAfterAbort(SampleStream &stream, uint32_t slot)
-{
-    stream.abort();
-    if (!stream.wait(slot, kAbortedReadWaitMs))
-        return false;
-    stream.finish(slot);
-    return true;
-}
-
-void queueAll(LibraryState &ls, SampleStream &stream, Slots &pending, uint32_t length)
+void queueAll(LibraryState &ls, SampleStream &stream, TransferSlots &pending, uint32_t length)
 {
     for (uint32_t i = 0; i < kTransferSlots; ++i)
         pending[i] = stream.begin(i, ls.pods.xferBuffer(static_cast<int>(i)), length);
-}
-
-// Ends the reads still queued, from the slot after the last one handled on.
-void drain(LibraryState &ls, SampleStream &stream, Slots &pending, uint32_t last)
-{
-    stream.abort();
-    for (uint32_t k = 1; k <= kTransferSlots; ++k) {
-        const uint32_t i = (last + k) % kTransferSlots;
-        if (!pending[i])
-            continue;
-        if (stream.wait(i, 1)) {
-            stream.finish(i);
-            pending[i] = false;
-        } else if (completeAfterAbort(stream, i)) {
-            pending[i] = false;
-        }
-    }
-    ls.capture.threadFinished.store(1, std::memory_order_release);
-}
-
-// The loop every capture worker runs: slot by slot in turn, take the slot's
-// read (`take` handles its data and says whether the read has ended), then
-// queue a new read of `length` bytes, until Running is cleared. Returns the
-// last slot looked at, where the drain begins.
-template <class Take>
-uint32_t serviceSlots(LibraryState &ls, SampleStream &stream, Slots &pending, const uint32_t &length, Take take)
-{
-    CaptureState &cs = ls.capture;
-    uint32_t last = kTransferSlots - 1;
-    while (cs.running.load(std::memory_order_acquire)) {
-        bool queued = false;
-        for (uint32_t i = 0; i < kTransferSlots; ++i) {
-            if (pending[i])
-                pending[i] = !take(i);
-            last = i;
-            if (!cs.running.load(std::memory_order_acquire))
-                break;
-            if (!pending[i])
-                pending[i] = stream.begin(i, ls.pods.xferBuffer(static_cast<int>(i)), length);
-            queued = queued || pending[i];
-        }
-        // With no read in flight (the pod is gone) there is nothing to wait on.
-        if (!queued && cs.running.load(std::memory_order_acquire))
-            clock().sleepMs(1);
-    }
-    return last;
-}
-
-using Handler = void (*)(LibraryState &, uint8_t *, uint32_t);
-
-// Internal clock and mixed-signal: whole blocks, a read overdue after 120 ms
-// aborts the queue (the pod's status byte tells whether the stream broke).
-int runBlockWorker(LibraryState &ls, SampleStream &stream, Handler handle)
-{
-    CaptureState &cs = ls.capture;
-    cs.running.store(1, std::memory_order_release);
-    stream.abort();
-    stream.reset();
-    stream.setTransferSize(kBlockBytes);
-    Slots pending{};
-    const uint32_t length = kBlockBytes;
-    queueAll(ls, stream, pending, length);
-    cs.readsQueued.store(1, std::memory_order_release);
-    const uint32_t last = serviceSlots(ls, stream, pending, length, [&](uint32_t i) {
-        if (!stream.wait(i, kReadWaitMs))
-            return completeAfterAbort(stream, i); // the overdue read's data is dropped
-        stream.finish(i);
-        handle(ls, ls.pods.xferBuffer(static_cast<int>(i)), kBlockBytes);
-        return true;
-    });
-    drain(ls, stream, pending, last);
-    return 0;
 }
 
 // Waits for an external-clock read, which completes only as CLK edges come.
@@ -131,7 +46,7 @@ bool waitExternal(CaptureState &cs, SampleStream &stream, uint32_t slot)
 struct WorkerStart {
     LibraryState *ls;
     SampleStream *stream;
-    int (*procedure)(LibraryState &, SampleStream &);
+    WorkerProcedure procedure;
 };
 
 void *workerEntry(void *argument)
@@ -161,14 +76,62 @@ bool createRealTimeThread(pthread_t &thread, WorkerStart *start)
 
 } // namespace
 
+bool CompleteAfterAbort(SampleStream &stream, uint32_t slot)
+{
+    stream.abort();
+    if (!stream.wait(slot, kAbortedReadWaitMs))
+        return false;
+    stream.finish(slot);
+    return true;
+}
+
+void DrainSlots(LibraryState &ls, SampleStream &stream, TransferSlots &pending, uint32_t last)
+{
+    stream.abort();
+    for (uint32_t k = 1; k <= kTransferSlots; ++k) {
+        const uint32_t i = (last + k) % kTransferSlots;
+        if (!pending[i])
+            continue;
+        if (stream.wait(i, 1)) {
+            stream.finish(i);
+            pending[i] = false;
+        } else if (CompleteAfterAbort(stream, i)) {
+            pending[i] = false;
+        }
+    }
+    ls.capture.threadFinished.store(1, std::memory_order_release);
+}
+
+int RunBlockWorker(LibraryState &ls, SampleStream &stream, BlockHandler handle, uint32_t overdueMs)
+{
+    CaptureState &cs = ls.capture;
+    cs.running.store(1, std::memory_order_release);
+    stream.abort();
+    stream.reset();
+    stream.setTransferSize(kBlockBytes);
+    TransferSlots pending{};
+    const uint32_t length = kBlockBytes;
+    queueAll(ls, stream, pending, length);
+    cs.readsQueued.store(1, std::memory_order_release);
+    const uint32_t last = ServiceSlots(ls, stream, pending, length, [&](uint32_t i) {
+        if (!stream.wait(i, overdueMs))
+            return CompleteAfterAbort(stream, i); // the overdue read's data is dropped
+        stream.finish(i);
+        handle(ls, ls.pods.xferBuffer(static_cast<int>(i)), kBlockBytes);
+        return true;
+    });
+    DrainSlots(ls, stream, pending, last);
+    return 0;
+}
+
 int InternalClockCaptureThread(LibraryState &ls, SampleStream &stream)
 {
-    return runBlockWorker(ls, stream, HandleCapturePacket);
+    return RunBlockWorker(ls, stream, HandleCapturePacket, kReadWaitMs);
 }
 
 int CaptureThread16(LibraryState &ls, SampleStream &stream)
 {
-    return runBlockWorker(ls, stream, HandleCapturePacket16);
+    return RunBlockWorker(ls, stream, HandleCapturePacket16, kReadWaitMs);
 }
 
 int ExternalClockCaptureThread(LibraryState &ls, SampleStream &stream)
@@ -176,12 +139,12 @@ int ExternalClockCaptureThread(LibraryState &ls, SampleStream &stream)
     CaptureState &cs = ls.capture;
     cs.running.store(1, std::memory_order_release);
     stream.setTransferSize(kBlockBytes);
-    Slots pending{};
+    TransferSlots pending{};
     // One length for every read: a short delivery makes later reads that short.
     uint32_t length = kBlockBytes;
     queueAll(ls, stream, pending, length);
     cs.readsQueued.store(1, std::memory_order_release);
-    const uint32_t last = serviceSlots(ls, stream, pending, length, [&](uint32_t i) {
+    const uint32_t last = ServiceSlots(ls, stream, pending, length, [&](uint32_t i) {
         if (!waitExternal(cs, stream, i))
             return false;
         const uint32_t delivered = stream.finish(i);
@@ -192,17 +155,14 @@ int ExternalClockCaptureThread(LibraryState &ls, SampleStream &stream)
     });
     stream.abort();
     stream.reset();
-    drain(ls, stream, pending, last);
+    DrainSlots(ls, stream, pending, last);
     return 0;
 }
 
-bool LaunchCaptureWorker(LibraryState &ls, SampleStream &stream, CaptureWorker kind)
+bool LaunchWorker(LibraryState &ls, SampleStream &stream, WorkerProcedure procedure)
 {
     CaptureState &cs = ls.capture;
     JoinFinishedWorker(cs);
-    auto procedure = kind == CaptureWorker::InternalClock   ? InternalClockCaptureThread
-                     : kind == CaptureWorker::ExternalClock ? ExternalClockCaptureThread
-                                                            : CaptureThread16;
     auto *start = new WorkerStart{&ls, &stream, procedure};
     // Without the right to real-time scheduling: normal priority.
     cs.workerJoinable = createRealTimeThread(cs.worker, start) ||

@@ -2,24 +2,73 @@
 // The capture workers: each keeps 32 reads of one block in flight on the
 // sample endpoint and hands every completed block to its packet handler,
 // until Running is cleared (by a Stop call or by the handler).
+#include <array>
 #include <cstdint>
 
 #include "capture/capture_link.h"
+#include "clock.h"
 #include "library_state.h"
 
 namespace quelb {
 
-enum class CaptureWorker : uint8_t { InternalClock, ExternalClock, Mixed };
+// Which slots have a transfer in flight.
+using TransferSlots = std::array<bool, kTransferSlots>;
+
+// A transfer that ended in failure is aborted; the slot's transfer stays
+// pending (not to be queued again) only if even the abort does not end it in time.
+bool CompleteAfterAbort(SampleStream &stream, uint32_t slot);
+
+// Ends the transfers still queued, from the slot after the last one handled
+// on, then sets ThreadFinished := 1.
+void DrainSlots(LibraryState &ls, SampleStream &stream, TransferSlots &pending, uint32_t last);
+
+// The loop every worker runs: slot by slot in turn, take the slot's transfer
+// (`take` handles its data and says whether the transfer has ended), then
+// queue a new one of `length` bytes from the slot's buffer, until Running is
+// cleared. Returns the last slot looked at, where the drain begins.
+template <class Take>
+uint32_t ServiceSlots(LibraryState &ls, SampleStream &stream, TransferSlots &pending, const uint32_t &length,
+                      Take take)
+{
+    CaptureState &cs = ls.capture;
+    uint32_t last = kTransferSlots - 1;
+    while (cs.running.load(std::memory_order_acquire)) {
+        bool queued = false;
+        for (uint32_t i = 0; i < kTransferSlots; ++i) {
+            if (pending[i])
+                pending[i] = !take(i);
+            last = i;
+            if (!cs.running.load(std::memory_order_acquire))
+                break;
+            if (!pending[i])
+                pending[i] = stream.begin(i, ls.pods.xferBuffer(static_cast<int>(i)), length);
+            queued = queued || pending[i];
+        }
+        // With no transfer in flight (the pod is gone) there is nothing to wait on.
+        if (!queued && cs.running.load(std::memory_order_acquire))
+            clock().sleepMs(1);
+    }
+    return last;
+}
+
+using BlockHandler = void (*)(LibraryState &, uint8_t *, uint32_t);
+
+// Whole blocks read on the stream, each handed to `handle`; a read overdue
+// after `overdueMs` aborts the queue and its data is dropped (the pod's
+// status byte tells whether the stream broke).
+int RunBlockWorker(LibraryState &ls, SampleStream &stream, BlockHandler handle, uint32_t overdueMs);
 
 // The thread procedures; each ends with ThreadFinished := 1.
 int InternalClockCaptureThread(LibraryState &ls, SampleStream &stream);
 int ExternalClockCaptureThread(LibraryState &ls, SampleStream &stream);
 int CaptureThread16(LibraryState &ls, SampleStream &stream);
 
+using WorkerProcedure = int (*)(LibraryState &, SampleStream &);
+
 // Starts a worker (ThreadFinished must already be 0) at real-time priority
 // when the system allows it, else at normal priority. False when no thread
 // could be created (ThreadFinished is then 1 again).
-bool LaunchCaptureWorker(LibraryState &ls, SampleStream &stream, CaptureWorker kind);
+bool LaunchWorker(LibraryState &ls, SampleStream &stream, WorkerProcedure procedure);
 
 // Joins a worker that has finished; nothing when none is left to join.
 void JoinFinishedWorker(CaptureState &cs);

@@ -18,8 +18,9 @@ using usb::TransferContext;
 using usb::UsbDevice;
 using usb::UsbEndpoint;
 
-// Endpoint 0x86 with one overlapped record per slot. It holds the device,
-// so the pod object outlives a worker even when the pod is closed meanwhile.
+// A bulk endpoint (0x86 samples, 0x02 patterns) with one overlapped record
+// per slot. It holds the device, so the pod object outlives a worker even
+// when the pod is closed meanwhile.
 class PodSampleStream final : public SampleStream {
 public:
     PodSampleStream(std::shared_ptr<UsbDevice> device, UsbEndpoint &endpoint)
@@ -99,24 +100,28 @@ public:
         ReadEEPROM(address, length, buffer);
     }
 
-    SampleStream *sampleStream() override
-    {
-        // While a worker runs it keeps the stream it was started on.
-        if (stream_ && !state().capture.threadFinished.load(std::memory_order_acquire))
-            return stream_.get();
-        auto pod = currentPod();
-        UsbEndpoint *ep = pod ? pod->FindEndpoint(0x86) : nullptr;
-        if (!ep) {
-            stream_.reset();
-            return nullptr;
-        }
-        if (!stream_ || stream_->device() != pod)
-            stream_ = std::make_unique<PodSampleStream>(std::move(pod), *ep);
-        return stream_.get();
-    }
+    SampleStream *sampleStream() override { return streamOn(0x86, samples_); }
+    SampleStream *patternStream() override { return streamOn(0x02, pattern_); }
 
 private:
-    std::unique_ptr<PodSampleStream> stream_;
+    SampleStream *streamOn(uint8_t address, std::unique_ptr<PodSampleStream> &stream)
+    {
+        // While a worker runs it keeps the stream it was started on.
+        if (stream && !state().capture.threadFinished.load(std::memory_order_acquire))
+            return stream.get();
+        auto pod = currentPod();
+        UsbEndpoint *ep = pod ? pod->FindEndpoint(address) : nullptr;
+        if (!ep) {
+            stream.reset();
+            return nullptr;
+        }
+        if (!stream || stream->device() != pod)
+            stream = std::make_unique<PodSampleStream>(std::move(pod), *ep);
+        return stream.get();
+    }
+
+    std::unique_ptr<PodSampleStream> samples_;
+    std::unique_ptr<PodSampleStream> pattern_;
 };
 
 } // namespace

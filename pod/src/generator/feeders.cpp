@@ -5,6 +5,12 @@
 
 namespace quelb::generator {
 
+void GenerationProgress::reset(uint32_t length)
+{
+    restart(length);
+    started.store(0, std::memory_order_release);
+}
+
 void GenerationProgress::restart(uint32_t length)
 {
     total.store(length, std::memory_order_relaxed);

@@ -18,6 +18,9 @@ struct GenerationProgress {
     std::atomic<uint32_t> left{0};  // bytes of the pass not yet confirmed sent
     std::atomic<uint8_t> started{0};
 
+    // A new generation: nothing confirmed, not started.
+    void reset(uint32_t length);
+    // The pattern starts again: a new pass of `length` bytes.
     void restart(uint32_t length);
     // A write of `bytes` completed; true when less than one block of the
     // pass is left.

@@ -1,0 +1,260 @@
+// Generation end to end: the library's calls drive the simulated pod, whose
+// recorded outputs show what came out of the pod and when.
+#include "../sim_fixture.h"
+#include "podsim/generator.h"
+#include "quelbpod/quelbpod.h"
+
+#include <chrono>
+#include <cmath>
+#include <span>
+#include <thread>
+
+using podsim::OutputStep;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr uint32_t kBlock = 65536;
+
+struct Status {
+    int status;
+    char pod, running, started, percent;
+};
+
+Status generateStatus()
+{
+    Status s{};
+    s.status = GenerateStatus(&s.pod, &s.running, &s.started, &s.percent);
+    return s;
+}
+
+class Generation : public SimTest {
+protected:
+    void SetUp() override
+    {
+        SimTest::SetUp();
+        pod = plug(3);
+        ASSERT_EQ(InitializeQVPodMirel(3), 1);
+    }
+    void TearDown() override
+    {
+        StopGenerate();
+        podsim::setGeneratorRealTime(false);
+        if (!pattern.empty())
+            DeleteBuffer(pattern.data());
+        ClosePod();
+        SimTest::TearDown();
+    }
+
+    void makePattern(uint32_t samples, uint8_t (*value)(uint32_t))
+    {
+        uint8_t *buffer = MakeBuffer(samples);
+        ASSERT_NE(buffer, nullptr);
+        pattern = std::span(buffer, samples);
+        for (uint32_t i = 0; i < samples; ++i)
+            pattern[i] = value(i);
+    }
+
+    // Waits until the worker has ended by itself (a single pass), 10 s at most.
+    static bool waitUntilEnded()
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (generateStatus().running) {
+            if (Clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // The level of the lines `periodNs` × (n + 1/2) after the first step,
+    // sample by sample: what a receiver clocked by the pod would read.
+    std::vector<uint8_t> samplesOut(double periodNs, size_t count) const
+    {
+        const std::vector<OutputStep> steps = pod->outputs();
+        std::vector<uint8_t> samples;
+        if (steps.empty())
+            return samples;
+        size_t at = 0;
+        for (size_t n = 0; n < count; ++n) {
+            const double t = static_cast<double>(steps.front().timeNs) + periodNs * (static_cast<double>(n) + 0.5);
+            while (at + 1 < steps.size() && static_cast<double>(steps[at + 1].timeNs) <= t)
+                ++at;
+            samples.push_back(steps[at].levels);
+        }
+        return samples;
+    }
+
+    std::shared_ptr<podsim::Pod> pod;
+    std::span<uint8_t> pattern;
+};
+
+uint8_t counting(uint32_t i) { return static_cast<uint8_t>(i * 7 + i / 4099); }
+
+TEST_F(Generation, ASinglePassComesOutExactlyThenTheLastSampleStays)
+{
+    makePattern(2 * kBlock, counting);
+    ASSERT_EQ(StartGenerate(27, 0x80, pattern.data(), 2 * kBlock), 1);
+    ASSERT_TRUE(waitUntilEnded());
+    const Status s = generateStatus();
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.started, 1);
+    EXPECT_EQ(s.percent, 100);
+
+    const double periodNs = 500; // 2 Msps
+    const auto out = samplesOut(periodNs, 3 * kBlock);
+    ASSERT_EQ(out.size(), 3 * kBlock);
+    EXPECT_TRUE(std::equal(pattern.begin(), pattern.end(), out.begin()));
+    EXPECT_EQ(std::count(out.begin() + 2 * kBlock, out.end(), pattern.back()), kBlock) << "the idle block";
+}
+
+TEST_F(Generation, EachRateHasItsSamplePeriod)
+{
+    makePattern(kBlock, [](uint32_t i) { return static_cast<uint8_t>(i); });
+    struct Case {
+        uint32_t rate;
+        int64_t ns48; // 48 samples
+    };
+    for (const Case c : {Case{247, 2000}, Case{167, 3000}, Case{127, 4000}, Case{87, 6000}, Case{67, 8000},
+                         Case{47, 12000}, Case{37, 16000}, Case{27, 24000}, Case{17, 48000}}) {
+        pod->clearRequestLog();
+        const size_t before = pod->outputs().size();
+        ASSERT_EQ(StartGenerate(c.rate, 0x80, pattern.data(), kBlock), 1) << c.rate;
+        ASSERT_TRUE(waitUntilEnded());
+        const auto steps = pod->outputs();
+        ASSERT_GE(steps.size(), before + 49);
+        EXPECT_EQ(steps[before + 48].timeNs - steps[before].timeNs, c.ns48) << "rate " << c.rate;
+    }
+}
+
+TEST_F(Generation, StartsOnItsConditionOnTrgAndChangesOnTheChosenClkEdge)
+{
+    // TRG: low, high from 1 ms to 2 ms, low again.
+    pod->setTrg(podsim::logicFunction([](double t) { return t >= 1e-3 && t < 2e-3; }));
+    makePattern(kBlock, [](uint32_t i) { return static_cast<uint8_t>(i); });
+    struct Case {
+        uint8_t flags;
+        double startNs;
+    };
+    for (const Case c : {Case{0x81, 1e6}, Case{0x82, 2e6}, Case{0x83, 1e6}, Case{0x04, 500}}) {
+        // A fresh image restarts at pod time 0 only on a fresh pod.
+        auto fresh = plug(4);
+        ASSERT_EQ(InitializeQVPodMirel(4), 1);
+        fresh->setTrg(podsim::logicFunction([](double t) { return t >= 1e-3 && t < 2e-3; }));
+        ASSERT_EQ(StartGenerate(17, c.flags, pattern.data(), kBlock), 1);
+        ASSERT_TRUE(waitUntilEnded());
+        const auto steps = fresh->outputs();
+        ASSERT_FALSE(steps.empty());
+        EXPECT_NEAR(static_cast<double>(steps.front().timeNs), c.startNs, 50) << "flags " << int(c.flags);
+        sim->unplug(fresh);
+    }
+}
+
+// Outputs are recorded as changes: these patterns change now and then only,
+// so a pod that takes the writes as fast as they come records few of them.
+uint8_t slowCounting(uint32_t i) { return static_cast<uint8_t>(i / 64 * 7 + i / 4099); }
+
+TEST_F(Generation, ALoopRepeatsThePatternUntilStopped)
+{
+    makePattern(2 * kBlock, slowCounting);
+    ASSERT_EQ(StartLoopGenerate(247, 0x80, pattern.data(), 2 * kBlock, 1), 1);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (pod->outputs().size() < 3 * pattern.size() / 64 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(generateStatus().running, 1) << "a loop runs until it is stopped";
+    ASSERT_EQ(StopGenerate(), 1);
+    EXPECT_EQ(generateStatus().running, 0);
+
+    const auto out = samplesOut(1000.0 / 24, 3 * pattern.size());
+    for (size_t pass = 0; pass < 3; ++pass)
+        EXPECT_TRUE(std::equal(pattern.begin(), pattern.end(), out.begin() + static_cast<long>(pass * pattern.size())))
+            << "pass " << pass;
+}
+
+TEST_F(Generation, StopEndsAGenerationWaitingForItsStartCondition)
+{
+    pod->setTrg(podsim::constantLevel(false));
+    makePattern(kBlock, counting);
+    ASSERT_EQ(StartGenerate(247, 0x01, pattern.data(), kBlock), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Status s = generateStatus();
+    EXPECT_EQ(s.running, 1);
+    EXPECT_EQ(s.started, 0);
+
+    const auto before = Clock::now();
+    ASSERT_EQ(StopGenerate(), 1);
+    EXPECT_LT(Clock::now() - before, std::chrono::seconds(3));
+    s = generateStatus();
+    EXPECT_EQ(s.running, 0);
+    EXPECT_EQ(s.percent, 0);
+    EXPECT_TRUE(pod->outputs().empty());
+    EXPECT_EQ(StartGenerate(247, 0x00, pattern.data(), kBlock), 1) << "nothing is left running";
+}
+
+TEST_F(Generation, AWriteThatDoesNotArriveInTimeIsAnUnderrun)
+{
+    podsim::setGeneratorRealTime(true);
+    podsim::Fault hold;
+    hold.kind = podsim::Fault::Kind::Hold;
+    hold.endpoint = 0x02;
+    hold.skip = 3;
+    pod->addFault(hold);
+    makePattern(4 * kBlock, counting);
+    ASSERT_EQ(StartLoopGenerate(247, 0x80, pattern.data(), 4 * kBlock, 1), 1);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    Status s = generateStatus();
+    while (s.status == 0 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        s = generateStatus();
+    }
+    EXPECT_NE(s.status, 0);
+    EXPECT_EQ(s.status, s.pod);
+    EXPECT_EQ(s.running, 1) << "the generation goes on after the lost writes";
+}
+
+TEST_F(Generation, RefusesWhatThePodCannotPlay)
+{
+    makePattern(kBlock, counting);
+    EXPECT_EQ(StartGenerate(247, 0x05, pattern.data(), kBlock), 0) << "no start condition 5";
+    EXPECT_EQ(StartGenerate(247, 0x00, pattern.data(), kBlock - 1), 0) << "not whole blocks";
+    EXPECT_EQ(StartGenerate(247, 0x00, pattern.data(), 2 * kBlock), 0) << "longer than the buffer";
+    EXPECT_EQ(StartGenerate(247, 0x00, nullptr, kBlock), 0);
+    EXPECT_EQ(StartGenerateOld(247, 5, pattern.data(), kBlock), 0);
+    EXPECT_TRUE(pod->outputs().empty());
+}
+
+TEST_F(Generation, OlderImagesStartWithTheDivisorCommand)
+{
+    makePattern(kBlock, [](uint32_t i) { return static_cast<uint8_t>(i); });
+    ASSERT_EQ(StartGenerateOld(87, 0, pattern.data(), kBlock), 1);
+    ASSERT_TRUE(waitUntilEnded());
+    EXPECT_EQ(pod->runningImage(), (quelb::firmware::ImageId{quelb::firmware::ImageKind::OldGenerator, 0}));
+    const auto commands = requestsOf(*pod, quelb::usb::kDirectTransfer);
+    bool sent = false;
+    for (const auto &r : commands)
+        sent = sent || (r.endpoint == 0x01 && r.data == std::vector<uint8_t>{0x01, 5});
+    EXPECT_TRUE(sent);
+    const auto out = samplesOut(1000.0 / 8, kBlock);
+    EXPECT_TRUE(std::equal(pattern.begin(), pattern.end(), out.begin()));
+}
+
+TEST_F(Generation, AShorterVariableLoopPlaysOnlyItsPart)
+{
+    // Samples 0..799 count up every fourth sample, the rest stays 0xEE.
+    makePattern(2 * kBlock, [](uint32_t i) { return static_cast<uint8_t>(i < 800 ? i / 4 : 0xEE); });
+    ASSERT_EQ(StartVariableLoopGenerate(247, 0x80, pattern.data(), 2 * kBlock, 1), 1);
+    EXPECT_EQ(ChangeBufferLength(0), 0);
+    EXPECT_EQ(ChangeBufferLength(2 * kBlock + 1), 0);
+    ASSERT_EQ(ChangeBufferLength(800), 1);
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (pod->outputs().size() < 60000 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(StopGenerate(), 1);
+    // The last samples played are the looped part over and over.
+    const auto steps = pod->outputs();
+    ASSERT_GE(steps.size(), 1000u);
+    for (size_t k = steps.size() - 1000; k + 1 < steps.size(); ++k)
+        ASSERT_EQ(steps[k + 1].levels, (steps[k].levels + 1) % 200) << k;
+}
+
+} // namespace

@@ -112,6 +112,8 @@ int32_t LaunchAndStart(LibraryState &ls, SampleStream &stream, WorkerProcedure w
                        std::span<const uint8_t> startBlock, CaptureLink &link)
 {
     CaptureState &cs = ls.capture;
+    // A worker that ended by itself is joined before the flag says "running".
+    JoinFinishedWorker(cs);
     cs.readsQueued.store(0, std::memory_order_relaxed);
     cs.threadFinished.store(0, std::memory_order_release);
     if (!LaunchWorker(ls, stream, worker))

@@ -1,13 +1,25 @@
 // The generator's and the pulse counter's per-block work beside a plain copy
 // of the same bytes: the worker refills one 64 KiB block per completed write
-// (366 blocks/s at 24 Msps) and counts one block per completed read.
+// (366 blocks/s at 24 Msps) and counts one block per completed read. Last, a
+// whole generation in real time on the simulated pod.
 #include "generator/feeders.h"
+#include "podsim/generator.h"
+#include "podsim/sim.h"
 #include "pulses/edge_counter.h"
+#include "quelbpod/quelbpod.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -94,5 +106,84 @@ void BM_CountEdges(benchmark::State &state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBlockSize));
 }
 BENCHMARK(BM_CountEdges)->Arg(0)->Arg(0x80);
+
+// Generation end to end on the simulated pod in real-time pacing: 64 Mi
+// samples at 24 Msps (2.8 s). Reported: the pod's status byte at the end (0 =
+// no underrun) and the worker's CPU time per GiB sent, beside one copy pass
+// over the same pattern per GiB.
+uint64_t threadCpuNs(const std::filesystem::path &task)
+{
+    std::ifstream stat(task / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto fields = text.rfind(')');
+    if (fields == std::string::npos)
+        return 0;
+    std::istringstream rest(text.substr(fields + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i) // state .. cmajflt
+        rest >> skip;
+    uint64_t user = 0, system = 0;
+    rest >> user >> system;
+    return (user + system) * 1'000'000'000ull / static_cast<uint64_t>(sysconf(_SC_CLK_TCK));
+}
+
+// CPU time of the library's generator worker, read while it lives.
+uint64_t generatorWorkerCpuNs()
+{
+    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == "quelb-generate")
+            return threadCpuNs(task.path());
+    }
+    return 0;
+}
+
+void BM_RealTimeGeneration24Msps(benchmark::State &state)
+{
+    constexpr uint32_t kSamples = 64u << 20;
+    constexpr double kGiB = double(kSamples) / double(1u << 30);
+    auto sim = podsim::install();
+    podsim::DeviceSpec spec;
+    spec.podId = 1;
+    sim->plug(spec);
+    podsim::setGeneratorRealTime(true);
+    if (InitializeQVPodMirel(1) != 1) {
+        state.SkipWithError("no simulated pod");
+        return;
+    }
+    uint8_t *pattern = MakeBuffer(kSamples);
+    for (uint32_t i = 0; i < kSamples; ++i)
+        pattern[i] = static_cast<uint8_t>(i >> 12);
+    std::vector<uint8_t> target(kSamples, 1);
+    for (auto _ : state) {
+        const auto copy = std::chrono::steady_clock::now();
+        std::memcpy(target.data(), pattern, kSamples);
+        benchmark::DoNotOptimize(target.data());
+        const double copyMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - copy).count();
+
+        if (StartGenerate(247, 0x80, pattern, kSamples) != 1) {
+            state.SkipWithError("generation did not start");
+            break;
+        }
+        uint64_t workerNs = 0;
+        char status = 0, running = 1, started = 0, percent = 0;
+        while (running) {
+            workerNs = std::max(workerNs, generatorWorkerCpuNs());
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            GenerateStatus(&status, &running, &started, &percent);
+        }
+        StopGenerate();
+        state.counters["pod_status"] = status;
+        state.counters["worker_cpu_ms_per_GiB"] = double(workerNs) / 1e6 / kGiB;
+        state.counters["baseline_copy_ms_per_GiB"] = copyMs / kGiB;
+    }
+    DeleteBuffer(pattern);
+    ClosePod();
+    podsim::setGeneratorRealTime(false);
+    podsim::uninstall();
+}
+BENCHMARK(BM_RealTimeGeneration24Msps)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

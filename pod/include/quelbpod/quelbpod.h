@@ -292,6 +292,23 @@ QUELBPOD_API int32_t Paste(int32_t position);
  * 0 or a length beyond the pattern. */
 QUELBPOD_API int32_t ChangeBufferLength(uint32_t length);
 
+/* ---- Pulse counter ----------------------------------------------------- */
+
+/* Streams the lines at the rate and counts, per signal, the level changes at
+ * the samples s with (s AND gateMask) = gateValue: 1 started, 0 not. */
+QUELBPOD_API int32_t StartPulseCount(uint32_t rateCode, uint8_t gateMask,
+                                     uint8_t gateValue);
+/* Counts count samples into the counters, the last sample carrying over to
+ * the next call; always 0. */
+QUELBPOD_API int32_t CountEdges(uint8_t *samples, uint32_t count);
+/* The counters, signal 0 first, saturated at 2147483647; always 0. */
+QUELBPOD_API int32_t GetPulseCount(int32_t *signal0, int32_t *signal1,
+                                   int32_t *signal2, int32_t *signal3,
+                                   int32_t *signal4, int32_t *signal5,
+                                   int32_t *signal6, int32_t *signal7);
+/* Ends the count; the counters keep their values: 1. */
+QUELBPOD_API int32_t StopPulseCount(void);
+
 /* ---- Pulse trains and SPI ---------------------------------------------- */
 
 /* Each makes the pod podId current (opening it when needed), loads its

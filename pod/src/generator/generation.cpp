@@ -7,6 +7,7 @@
 #include "generator/waveforms.h"
 
 #include <array>
+#include <pthread.h>
 #include <vector>
 
 namespace quelb::generator {
@@ -16,6 +17,7 @@ constexpr uint32_t kWriteWaitMs = 500;
 constexpr int kGeneratorImage = 10;
 constexpr int kFirstOlderGeneratorImage = 11;
 constexpr uint8_t kLastOlderType = 4;
+constexpr const char *kWorkerName = "quelb-generate"; // as tools list the threads
 
 // The pod holds the first writes until its start condition is met, which
 // may never come: the wait goes on in slices and ends on a stop.
@@ -32,6 +34,7 @@ template <class Fill> int runGenerator(LibraryState &ls, SampleStream &out, Fill
 {
     CaptureState &cs = ls.capture;
     GeneratorState &g = generatorState();
+    pthread_setname_np(pthread_self(), kWorkerName);
     cs.running.store(1, std::memory_order_release);
     out.setTransferSize(kBlockSize);
     const auto block = [&ls](uint32_t slot) { return Block(ls.pods.xferBuffer(static_cast<int>(slot)), kBlockSize); };

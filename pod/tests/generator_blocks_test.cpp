@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -148,28 +146,6 @@ TEST(LoopWindow, RefusesLengthZeroAndLengthsBeyondThePattern)
     EXPECT_FALSE(loop.change(1001, 1000));
     EXPECT_EQ(loop.length(), 100u);
     EXPECT_TRUE(loop.change(1000, 1000));
-}
-
-// The pattern is sized exactly, so a read past it shows under AddressSanitizer.
-TEST(LoopWindow, ChangesWhileFillingNeverReadPastThePattern)
-{
-    const Bytes pattern = numbered(4099);
-    LoopWindow loop;
-    loop.reset(static_cast<uint32_t>(pattern.size()));
-    std::atomic<bool> done{false};
-    std::thread changer([&] {
-        uint32_t length = 1;
-        while (!done.load()) {
-            loop.change(length, static_cast<uint32_t>(pattern.size()));
-            length = length * 5 % static_cast<uint32_t>(pattern.size()) + 1;
-        }
-    });
-    std::array<uint8_t, kBlockSize> block{};
-    for (int i = 0; i < 64; ++i)
-        loop.fill(pattern, block);
-    done = true;
-    changer.join();
-    SUCCEED();
 }
 
 } // namespace

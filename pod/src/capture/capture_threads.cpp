@@ -183,6 +183,14 @@ void JoinFinishedWorker(CaptureState &cs)
     }
 }
 
+bool NoWorkerLeft(LibraryState &ls, SampleStream *stream)
+{
+    const CaptureState &cs = ls.capture;
+    if (cs.threadFinished.load(std::memory_order_acquire))
+        return true;
+    return !cs.running.load(std::memory_order_acquire) && WaitForWorker(ls, stream);
+}
+
 bool WaitForWorker(LibraryState &ls, SampleStream *stream)
 {
     CaptureState &cs = ls.capture;

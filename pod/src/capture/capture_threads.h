@@ -73,6 +73,11 @@ bool LaunchWorker(LibraryState &ls, SampleStream &stream, WorkerProcedure proced
 // Joins a worker that has finished; nothing when none is left to join.
 void JoinFinishedWorker(CaptureState &cs);
 
+// True when no worker runs: none was left, or one that is already ending
+// (Running is 0, for instance after a single pass) finished within the
+// bounded wait of WaitForWorker. False while an activity runs.
+bool NoWorkerLeft(LibraryState &ls, SampleStream *stream);
+
 // Waits, bounded, for a worker that was asked to stop; when it does not end
 // in time the sample endpoint is aborted and the wait goes on (bounded).
 // True when no worker runs any more.

@@ -92,7 +92,7 @@ std::vector<uint8_t> startBlock(const GenerationRequest &r)
 int32_t StartGeneration(LibraryState &ls, CaptureLink &link, const GenerationRequest &r)
 {
     CaptureState &cs = ls.capture;
-    if (!cs.threadFinished.load(std::memory_order_acquire))
+    if (!NoWorkerLeft(ls, link.patternStream()))
         return 0;
     // Only whole blocks go to the pod: a shorter tail would be read past.
     if (!r.pattern || r.length == 0 || r.length % kBlockSize != 0 || readableSamples(r.pattern, r.length) < r.length)

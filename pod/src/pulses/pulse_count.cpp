@@ -30,7 +30,7 @@ int32_t StartPulseCounting(LibraryState &ls, CaptureLink &link, uint32_t rateCod
                            uint8_t gateValue)
 {
     CaptureState &cs = ls.capture;
-    if (!cs.threadFinished.load(std::memory_order_acquire))
+    if (!NoWorkerLeft(ls, link.sampleStream()))
         return 0;
     SampleStream *stream = link.sampleStream();
     if (!link.downloadImage(kInternalClockImage) || !stream || !WaitForPodReady(cs, link))

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstring>
 #include <memory>
 
 using namespace quelb;
@@ -129,14 +128,14 @@ QUELBPOD_API int32_t TxRxSPI(int32_t podId, uint8_t *tx, uint8_t *rx, int32_t le
         const int32_t header[] = {h1, h2, h3, h4, h5, h6, length};
         for (size_t i = 0; i < kSpiHeaderBytes; ++i)
             buffer[i] = static_cast<uint8_t>(header[i]);
-        std::memcpy(buffer.data() + kSpiHeaderBytes, tx, count);
+        std::copy_n(tx, count, buffer.data() + kSpiHeaderBytes);
         if (BulkOut(2, static_cast<uint32_t>(kSpiHeaderBytes + count), buffer.data()) != 1)
             return 0;
         // Zeroed first: a short reply must not hand out the frame just sent.
         buffer.fill(0);
         if (BulkIn(6, static_cast<uint32_t>(buffer.size()), buffer.data()) != 1)
             return 0;
-        std::memcpy(rx, buffer.data(), count);
+        std::copy_n(buffer.data(), count, rx);
         *extra = buffer[count];
         return 1;
     });

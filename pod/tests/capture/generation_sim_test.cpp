@@ -2,6 +2,7 @@
 // recorded outputs show what came out of the pod and when.
 #include "../sim_fixture.h"
 #include "podsim/generator.h"
+#include "library_state.h"
 #include "quelbpod/quelbpod.h"
 
 #include <chrono>
@@ -169,6 +170,22 @@ TEST_F(Generation, ALoopRepeatsThePatternUntilStopped)
     for (size_t pass = 0; pass < 3; ++pass)
         EXPECT_TRUE(std::equal(pattern.begin(), pattern.end(), out.begin() + static_cast<long>(pass * pattern.size())))
             << "pass " << pass;
+}
+
+TEST_F(Generation, StopCaptureEndsAGenerationAndLeavesThePatternAsItIs)
+{
+    // As a capture that wrapped its ring leaves the state.
+    quelb::CaptureState &cs = quelb::state().capture;
+    cs.layout = quelb::RingLayout::Logic;
+    cs.oldestIndex = 5000;
+    cs.writeIndex = 5000;
+    makePattern(2 * kBlock, slowCounting);
+    const std::vector<uint8_t> before(pattern.begin(), pattern.end());
+    ASSERT_EQ(StartLoopGenerate(247, 0x80, pattern.data(), 2 * kBlock, 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(StopCapture(), 1);
+    EXPECT_EQ(generateStatus().running, 0);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), pattern.begin()));
 }
 
 TEST_F(Generation, StopEndsAGenerationWaitingForItsStartCondition)

@@ -8,10 +8,14 @@
 #include "podsim/sim.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
+
+#include <pthread.h>
+#include <sched.h>
 
 namespace podsim {
 namespace {
@@ -98,32 +102,42 @@ private:
     // ---- sampling ----
 
     // Logic bytes of samples first .. first + n - 1 of the internal clock.
+    // Lines whose edges are known (and pull-ups) are merged into runs of one
+    // byte value; any other source is sampled sample by sample.
     void logicAt(int64_t first, size_t n, uint8_t *out) const
     {
-        std::fill(out, out + n, uint8_t{0});
         const Inputs &in = pod_.inputs();
+        std::array<const EdgeSource *, 8> edges{};
+        uint8_t pulledUp = 0, sampled = 0;
         for (int line = 0; line < 8; ++line) {
-            const uint8_t bit = static_cast<uint8_t>(1u << line);
             const LogicSource *source = in.lines[line].get();
-            if (!source) { // pull-up
-                for (size_t i = 0; i < n; ++i)
-                    out[i] |= bit;
-            } else if (auto *edges = dynamic_cast<const EdgeSource *>(source)) {
-                for (size_t i = 0; i < n;) {
-                    const double t = static_cast<double>(first + static_cast<int64_t>(i)) * period_;
-                    const bool high = edges->level(t);
-                    const double next = std::ceil(edges->nextEdge(t) / period_) - static_cast<double>(first);
-                    const size_t end = next >= static_cast<double>(n) ? n : std::max(i + 1, static_cast<size_t>(next));
-                    if (high)
-                        for (size_t k = i; k < end; ++k)
-                            out[k] |= bit;
-                    i = end;
-                }
-            } else {
-                for (size_t i = 0; i < n; ++i)
-                    if (source->level(static_cast<double>(first + static_cast<int64_t>(i)) * period_))
-                        out[i] |= bit;
+            if (!source)
+                pulledUp |= static_cast<uint8_t>(1u << line);
+            else if (!(edges[line] = dynamic_cast<const EdgeSource *>(source)))
+                sampled |= static_cast<uint8_t>(1u << line);
+        }
+        for (size_t i = 0; i < n;) {
+            const double t = static_cast<double>(first + static_cast<int64_t>(i)) * period_;
+            uint8_t value = pulledUp;
+            size_t end = n;
+            for (int line = 0; line < 8; ++line) {
+                if (!edges[line])
+                    continue;
+                if (edges[line]->level(t))
+                    value |= static_cast<uint8_t>(1u << line);
+                const double next = std::ceil(edges[line]->nextEdge(t) / period_) - static_cast<double>(first);
+                if (next < static_cast<double>(end))
+                    end = std::max(i + 1, static_cast<size_t>(next));
             }
+            std::fill(out + i, out + end, value);
+            i = end;
+        }
+        for (int line = 0; line < 8; ++line) {
+            if (!(sampled >> line & 1))
+                continue;
+            for (size_t i = 0; i < n; ++i)
+                if (in.lines[line]->level(static_cast<double>(first + static_cast<int64_t>(i)) * period_))
+                    out[i] |= static_cast<uint8_t>(1u << line);
         }
     }
 
@@ -230,6 +244,11 @@ private:
 
     void pace()
     {
+        // The pod's clock does not wait for the host's other work: real-time
+        // scheduling when the system grants it, else normal priority.
+        sched_param param{};
+        param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
+        (void)pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
         while (!quit_) {
             std::this_thread::sleep_for(std::chrono::microseconds(500));
             pod_.withLock([this](Pod &pod) { paceStep(pod); });

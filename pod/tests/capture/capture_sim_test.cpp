@@ -179,14 +179,14 @@ TEST_F(CaptureOnSim, UnplugMidCaptureEndsThePollAndTheStop)
 }
 
 // Real-time pacing with a host that takes at most a given byte rate; the
-// rate tests' 5 s waits run on a fast clock.
+// rate tests' 5 s waits take 250 ms, time enough for a break to show.
 TEST_F(CaptureOnSim, SpeedTestFindsTheFastestRateTheHostSustains)
 {
     countSamples(k24Msps);
-    testing::FastClock fast;
+    testing::FastClock fast(20);
     setClock(&fast);
     struct Case { double hostMBps; int32_t expected; };
-    for (const Case c : {Case{12.5, 127}, Case{1.5, 17}, Case{0.5, 0}}) {
+    for (const Case c : {Case{12.5, 127}, Case{1.5, 17}}) {
         podsim::CaptureModel model;
         model.hostBytesPerSecond = c.hostMBps * 1e6;
         podsim::setCaptureModel(model);

@@ -150,6 +150,15 @@ void closePod()
     s.currentPod.reset();
 }
 
+void forgetTableImage(const std::shared_ptr<usb::UsbDevice> &pod)
+{
+    PodState &s = pods();
+    std::lock_guard lock(s.mutex);
+    for (int32_t i = 0; i < s.podCount; ++i)
+        if (pod && s.podTable[i].device == pod)
+            s.podTable[i].firmwareLoaded = 0;
+}
+
 void logInit()
 {
     if (FILE *probe = std::fopen("logit.txt", "r"))

@@ -1,5 +1,6 @@
 #include "pod_io.h"
 
+#include "discovery.h"
 #include "guard.h"
 #include "library_state.h"
 #include "quelbfirmware/builtin_images.h"
@@ -110,6 +111,8 @@ int32_t bulkExport(uint8_t number, uint32_t length, uint8_t *data, bool in)
 
 bool resetCpu(uint8_t hold, uint16_t cpuControlAddress)
 {
+    if (hold)
+        forgetTableImage(currentPod());
     return vendorRequest(kRamLoadRequest, cpuControlAddress, 0, 1, &hold, false);
 }
 

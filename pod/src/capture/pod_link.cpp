@@ -119,12 +119,12 @@ private:
     std::unique_ptr<PodSampleStream> stream_;
 };
 
+// Constant-initialised, so it outlives the library state, whose end stops
+// a running worker through it.
+constinit CurrentPodLink podLink;
+
 } // namespace
 
-CaptureLink &currentPodLink()
-{
-    static CurrentPodLink link;
-    return link;
-}
+CaptureLink &currentPodLink() { return podLink; }
 
 } // namespace quelb

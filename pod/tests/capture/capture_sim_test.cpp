@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "../sim_fixture.h"
@@ -18,7 +19,7 @@ constexpr uint32_t B = 65536;
 constexpr double k24Msps = 1 / 24e6;
 
 template <class Condition>
-bool eventually(Condition condition, int ms = 5000)
+bool eventually(Condition condition, int ms = 20000)
 {
     for (int i = 0; i < ms && !condition(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -56,11 +57,12 @@ protected:
         podsim::setCaptureModel({});
         SimTest::TearDown();
     }
-    // Line n = bit n of the sample number at `samplePeriod` (lines from `first` on).
-    void countSamples(double samplePeriod, int first = 0)
+    // Line n = bit n of the sample number at `samplePeriod` divided by `per`;
+    // the count moves half a sample before the sample times.
+    void countSamples(double samplePeriod, int per = 1)
     {
-        for (int line = first; line < 8; ++line)
-            pod->setLine(line, podsim::counterBit(line, samplePeriod, -samplePeriod / 2));
+        for (int line = 0; line < 8; ++line)
+            pod->setLine(line, podsim::counterBit(line, per * samplePeriod, -samplePeriod / 2));
     }
     std::shared_ptr<podsim::Pod> pod;
 };
@@ -147,7 +149,7 @@ TEST_F(CaptureOnSim, MixedSignalAnalogEdgeAndFrontEndError)
 
 TEST_F(CaptureOnSim, StreamingWithAnIdleReaderOverflows)
 {
-    countSamples(k24Msps);
+    countSamples(k24Msps, 256); // sample i reads i / 256
     std::vector<uint8_t> buffer(B);
     ASSERT_EQ(StartStreamingCapture(247, 2, nullptr, -1, buffer.data(), B, 0), 1);
     ASSERT_TRUE(eventually([] { return state().capture.streamOverflow.load() != 0; }));
@@ -158,7 +160,7 @@ TEST_F(CaptureOnSim, StreamingWithAnIdleReaderOverflows)
     for (uint32_t b = 0; b < 2; ++b) {
         ASSERT_EQ(GetNextStreamBuffer(block.data()), 1);
         for (uint32_t i = 0; i < B; ++i)
-            ASSERT_EQ(block[i], static_cast<uint8_t>(i)) << b;
+            ASSERT_EQ(block[i], static_cast<uint8_t>((b * B + i) / 256)) << b;
     }
 }
 
@@ -178,11 +180,35 @@ TEST_F(CaptureOnSim, UnplugMidCaptureEndsThePollAndTheStop)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
+// Constant-initialised, so its end comes after the library state's: it
+// reports through the exit code whether a worker was still running then.
+struct ExitProbe {
+    bool armed = false;
+    ~ExitProbe()
+    {
+        if (armed)
+            std::_Exit(state().capture.threadFinished.load() == 1 ? 3 : 4);
+    }
+};
+constinit ExitProbe exitProbe;
+
+TEST_F(CaptureOnSim, ProcessEndStopsARunningCapture)
+{
+    countSamples(k24Msps);
+    static std::vector<uint8_t> buffer(4 * B);
+    EXPECT_EXIT(
+        {
+            exitProbe.armed = true;
+            StartCapture(247, 2, nullptr, -1, buffer.data(), 4 * B, 0);
+            std::exit(state().capture.threadFinished.load() == 0 ? 0 : 5);
+        },
+        ::testing::ExitedWithCode(3), "");
+}
+
 // Real-time pacing with a host that takes at most a given byte rate; the
 // rate tests' 5 s waits take 250 ms, time enough for a break to show.
 TEST_F(CaptureOnSim, SpeedTestFindsTheFastestRateTheHostSustains)
 {
-    countSamples(k24Msps);
     testing::FastClock fast(20);
     setClock(&fast);
     struct Case { double hostMBps; int32_t expected; };

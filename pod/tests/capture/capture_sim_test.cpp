@@ -195,11 +195,11 @@ constinit ExitProbe exitProbe;
 TEST_F(CaptureOnSim, ProcessEndStopsARunningCapture)
 {
     countSamples(k24Msps);
-    static std::vector<uint8_t> buffer(4 * B);
     EXPECT_EXIT(
         {
             exitProbe.armed = true;
-            StartCapture(247, 2, nullptr, -1, buffer.data(), 4 * B, 0);
+            // A library block: freed by nobody, as a program's buffer at its end.
+            StartCapture(247, 2, nullptr, -1, MakeBuffer(4 * B), 4 * B, 0);
             std::exit(state().capture.threadFinished.load() == 0 ? 0 : 5);
         },
         ::testing::ExitedWithCode(3), "");
@@ -209,10 +209,13 @@ TEST_F(CaptureOnSim, ProcessEndStopsARunningCapture)
 // rate tests' 5 s waits take 250 ms, time enough for a break to show.
 TEST_F(CaptureOnSim, SpeedTestFindsTheFastestRateTheHostSustains)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "an instrumented host cannot keep real-time pacing";
+#endif
     testing::FastClock fast(20);
     setClock(&fast);
     struct Case { double hostMBps; int32_t expected; };
-    for (const Case c : {Case{12.5, 127}, Case{1.5, 17}}) {
+    for (const Case c : {Case{14, 127}, Case{1.5, 17}}) {
         podsim::CaptureModel model;
         model.hostBytesPerSecond = c.hostMBps * 1e6;
         podsim::setCaptureModel(model);

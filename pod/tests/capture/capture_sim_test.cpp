@@ -180,6 +180,17 @@ TEST_F(CaptureOnSim, UnplugMidCaptureEndsThePollAndTheStop)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
+TEST_F(CaptureOnSim, ClosePodStopsTheCaptureFirst)
+{
+    countSamples(k24Msps);
+    std::vector<uint8_t> buffer(4 * B);
+    ASSERT_EQ(StartCapture(247, 2, nullptr, -1, buffer.data(), 4 * B, 0), 1);
+    ASSERT_TRUE(eventually([] { return state().capture.writeIndex.load() != 0; }));
+    EXPECT_EQ(ClosePod(), 1);
+    EXPECT_EQ(state().capture.threadFinished.load(), 1);
+    EXPECT_NE(CaptureStatus(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+}
+
 // Constant-initialised, so its end comes after the library state's: it
 // reports through the exit code whether a worker was still running then.
 struct ExitProbe {

@@ -27,7 +27,11 @@ public:
         : device_(std::move(device)), endpoint_(endpoint)
     {
     }
-    const std::shared_ptr<UsbDevice> &device() const { return device_; }
+    // True while this stream drives that endpoint of that device.
+    bool drives(const std::shared_ptr<UsbDevice> &device, const UsbEndpoint &endpoint) const
+    {
+        return device_ == device && &endpoint_ == &endpoint;
+    }
 
     void abort() override { endpoint_.Abort(); }
     void reset() override { endpoint_.Reset(); }
@@ -115,7 +119,8 @@ private:
             stream.reset();
             return nullptr;
         }
-        if (!stream || stream->device() != pod)
+        // A reopened pod has new endpoint objects: never keep a stale one.
+        if (!stream || !stream->drives(pod, *ep))
             stream = std::make_unique<PodSampleStream>(std::move(pod), *ep);
         return stream.get();
     }
@@ -124,12 +129,12 @@ private:
     std::unique_ptr<PodSampleStream> pattern_;
 };
 
+// Constant-initialised, so it outlives the library state, whose end stops
+// a running worker through it.
+constinit CurrentPodLink podLink;
+
 } // namespace
 
-CaptureLink &currentPodLink()
-{
-    static CurrentPodLink link;
-    return link;
-}
+CaptureLink &currentPodLink() { return podLink; }
 
 } // namespace quelb

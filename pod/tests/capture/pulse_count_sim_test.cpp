@@ -1,0 +1,113 @@
+// Pulse counting end to end on the simulated pod's internal-clock image.
+#include "../sim_fixture.h"
+#include "podsim/capture.h"
+#include "podsim/generator.h"
+#include "quelbpod/quelbpod.h"
+
+#include <array>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Counts = std::array<int32_t, 8>;
+
+Counts pulseCounts()
+{
+    Counts c{};
+    GetPulseCount(&c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6], &c[7]);
+    return c;
+}
+
+// Counts once they have reached `expected` (the inputs are finite scripts that
+// end in steady levels, so the counts then stay), or after 10 s.
+Counts countsOnceAt(const Counts &expected)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    Counts now = pulseCounts();
+    while (now != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        now = pulseCounts();
+    }
+    return now;
+}
+
+class PulseCounting : public SimTest {
+protected:
+    void SetUp() override
+    {
+        SimTest::SetUp();
+        podsim::CaptureModel model;
+        model.pacing = podsim::Pacing::AsFastAsRead;
+        podsim::setCaptureModel(model);
+        pod = plug(2);
+        ASSERT_EQ(InitializeQVPodMirel(2), 1);
+    }
+    void TearDown() override
+    {
+        StopPulseCount();
+        ClosePod();
+        podsim::setCaptureModel({});
+        SimTest::TearDown();
+    }
+
+    std::shared_ptr<podsim::Pod> pod;
+};
+
+TEST_F(PulseCounting, CountsTheChangesAtSamplesThatPassTheGate)
+{
+    const double us = 1e-6;
+    // Signal 0 changes six times; signal 7 is high from 25 us to 45 us.
+    pod->setLine(0, podsim::scriptedEdges(false, {10 * us, 20 * us, 30 * us, 40 * us, 50 * us, 60 * us}));
+    pod->setLine(7, podsim::scriptedEdges(false, {25 * us, 45 * us}));
+    for (int line = 1; line < 7; ++line)
+        pod->setLine(line, podsim::constantLevel(false));
+
+    ASSERT_EQ(StartPulseCount(67, 0x80, 0x80), 1);
+    // While signal 7 is high: two changes of signal 0 and the rise of signal 7.
+    EXPECT_EQ(countsOnceAt({2, 0, 0, 0, 0, 0, 0, 1}), (Counts{2, 0, 0, 0, 0, 0, 0, 1}));
+    ASSERT_EQ(StopPulseCount(), 1);
+    EXPECT_EQ(pulseCounts(), (Counts{2, 0, 0, 0, 0, 0, 0, 1})) << "the counters keep their values";
+
+    ASSERT_EQ(StartPulseCount(67, 0, 0), 1);
+    EXPECT_EQ(countsOnceAt({6, 0, 0, 0, 0, 0, 0, 2}), (Counts{6, 0, 0, 0, 0, 0, 0, 2}));
+}
+
+// The generator's recorded output, wired back to the pod's inputs, is
+// counted as it was put out.
+TEST_F(PulseCounting, CountsThePulsesThePodGenerated)
+{
+    uint8_t *pattern = MakeBuffer(65536);
+    ASSERT_NE(pattern, nullptr);
+    // Signal 0 toggles every 10 samples over the first 1000 (100 changes),
+    // signal 1 rises once at sample 500.
+    for (uint32_t i = 0; i < 65536; ++i)
+        pattern[i] = static_cast<uint8_t>((i < 1000 ? (i / 10) % 2 : 0) | (i >= 500 ? 2 : 0));
+    ASSERT_EQ(StartGenerate(17, 0x80, pattern, 65536), 1);
+    char running = 1;
+    for (int i = 0; i < 5000 && running; ++i) {
+        GenerateStatus(nullptr, &running, nullptr, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    StopGenerate();
+    const auto steps = pod->outputs();
+    ASSERT_FALSE(steps.empty());
+    const double replayAt = 10e-6 - static_cast<double>(steps.front().timeNs) * 1e-9;
+    for (int line = 0; line < 8; ++line)
+        pod->setLine(line, podsim::recordedLine(steps, line, replayAt));
+
+    ASSERT_EQ(StartPulseCount(67, 0, 0), 1);
+    EXPECT_EQ(countsOnceAt({100, 1, 0, 0, 0, 0, 0, 0}), (Counts{100, 1, 0, 0, 0, 0, 0, 0}));
+    DeleteBuffer(pattern);
+}
+
+TEST_F(PulseCounting, AStopWithoutACountReturnsAtOnce)
+{
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(StopPulseCount(), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100));
+    sim->unplug(pod);
+    EXPECT_EQ(StartPulseCount(67, 0, 0), 0) << "no pod";
+}
+
+} // namespace

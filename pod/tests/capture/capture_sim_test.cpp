@@ -6,11 +6,9 @@
 #include <cstdlib>
 #include <thread>
 
-#include "../sim_fixture.h"
 #include "capture/capture_control.h"
 #include "fast_clock.h"
-#include "podsim/capture.h"
-#include "quelbpod/quelbpod.h"
+#include "fast_sim_fixture.h"
 
 namespace quelb {
 namespace {
@@ -40,23 +38,8 @@ int32_t trigger()
     return value;
 }
 
-class CaptureOnSim : public SimTest {
+class CaptureOnSim : public FastCaptureSim {
 protected:
-    void SetUp() override
-    {
-        SimTest::SetUp();
-        podsim::CaptureModel model;
-        model.pacing = podsim::Pacing::AsFastAsRead;
-        podsim::setCaptureModel(model);
-        pod = plug(1);
-        ASSERT_EQ(InitializeQVPodMirel(1), 1);
-    }
-    void TearDown() override
-    {
-        ClosePod();
-        podsim::setCaptureModel({});
-        SimTest::TearDown();
-    }
     // Line n = bit n of the sample number at `samplePeriod` divided by `per`;
     // the count moves half a sample before the sample times.
     void countSamples(double samplePeriod, int per = 1)
@@ -64,7 +47,6 @@ protected:
         for (int line = 0; line < 8; ++line)
             pod->setLine(line, podsim::counterBit(line, per * samplePeriod, -samplePeriod / 2));
     }
-    std::shared_ptr<podsim::Pod> pod;
 };
 
 TEST_F(CaptureOnSim, TriggeredLogicCaptureHoldsTheSourceFromTheOldestSample)

@@ -1,8 +1,6 @@
 // Pulse counting end to end on the simulated pod's internal-clock image.
-#include "../sim_fixture.h"
-#include "podsim/capture.h"
+#include "fast_sim_fixture.h"
 #include "podsim/generator.h"
-#include "quelbpod/quelbpod.h"
 
 #include <array>
 #include <chrono>
@@ -32,26 +30,13 @@ Counts countsOnceAt(const Counts &expected)
     return now;
 }
 
-class PulseCounting : public SimTest {
+class PulseCounting : public FastCaptureSim {
 protected:
-    void SetUp() override
-    {
-        SimTest::SetUp();
-        podsim::CaptureModel model;
-        model.pacing = podsim::Pacing::AsFastAsRead;
-        podsim::setCaptureModel(model);
-        pod = plug(2);
-        ASSERT_EQ(InitializeQVPodMirel(2), 1);
-    }
     void TearDown() override
     {
         StopPulseCount();
-        ClosePod();
-        podsim::setCaptureModel({});
-        SimTest::TearDown();
+        FastCaptureSim::TearDown();
     }
-
-    std::shared_ptr<podsim::Pod> pod;
 };
 
 TEST_F(PulseCounting, CountsTheChangesAtSamplesThatPassTheGate)

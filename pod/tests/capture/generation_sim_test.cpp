@@ -214,7 +214,8 @@ TEST_F(Generation, AWriteThatDoesNotArriveInTimeIsAnUnderrun)
     podsim::Fault hold;
     hold.kind = podsim::Fault::Kind::Hold;
     hold.endpoint = 0x02;
-    hold.skip = 3;
+    hold.skip = 3; // the pod gets three blocks, then nothing more
+    hold.times = -1;
     pod->addFault(hold);
     makePattern(4 * kBlock, counting);
     ASSERT_EQ(StartLoopGenerate(247, 0x80, pattern.data(), 4 * kBlock, 1), 1);
@@ -226,7 +227,7 @@ TEST_F(Generation, AWriteThatDoesNotArriveInTimeIsAnUnderrun)
     }
     EXPECT_NE(s.status, 0);
     EXPECT_EQ(s.status, s.pod);
-    EXPECT_EQ(s.running, 1) << "the generation goes on after the lost writes";
+    EXPECT_EQ(s.running, 1) << "the generation goes on";
 }
 
 TEST_F(Generation, RefusesWhatThePodCannotPlay)

@@ -45,6 +45,8 @@ TEST(SimScene, MalformedScenesNameTheLine)
         {"pod 1\nanalog 3 dc 1\n", "line 2: bad analog channel"},
         {"pod 1\n\nline 0 clock 5furlongs\n", "line 3: bad logic source"},
         {"pod 1\nwire 0 9\n", "line 2: bad wire"},
+        {"pod 1\neeprom 96 0x100\n", "line 2: bad eeprom byte"},
+        {"pod 1\neeprom 16384 1\n", "line 2: bad eeprom address"},
         {"pod 1\nloop 0 1\n", "line 2: unknown keyword loop"},
     };
     for (const auto &c : cases) {
@@ -56,7 +58,9 @@ TEST(SimScene, MalformedScenesNameTheLine)
 
 TEST(SimScene, PodOptionsReachTheDevices)
 {
-    auto sim = podsim::parseScene("pod 7 product=19 driver=none chip=older speed=full\npod 8 open=fail\n");
+    auto sim = podsim::parseScene("pod 7 product=19 driver=none chip=older speed=full\n"
+                                  "eeprom 96 1 0x02\n"
+                                  "pod 8 open=fail\n");
     ASSERT_NE(sim, nullptr);
     const auto pods = sim->pods();
     ASSERT_EQ(pods.size(), 2u);
@@ -64,6 +68,9 @@ TEST(SimScene, PodOptionsReachTheDevices)
     EXPECT_FALSE(pods[0]->spec().driverVersion.has_value());
     EXPECT_TRUE(pods[0]->spec().olderChip);
     EXPECT_TRUE(pods[0]->spec().fullSpeed);
+    EXPECT_EQ(pods[0]->eepromContents()[96], 1);
+    EXPECT_EQ(pods[0]->eepromContents()[97], 2);
+    EXPECT_EQ(pods[0]->eepromContents()[98], 0x14) << "the rest of the default stays";
     EXPECT_TRUE(pods[1]->spec().failsToOpen);
 }
 

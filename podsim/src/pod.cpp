@@ -69,7 +69,24 @@ void Pod::clearFaults()
 std::vector<LoggedRequest> Pod::requestLog() const
 {
     std::lock_guard lock(mutex_);
-    return log_;
+    return {log_.begin(), log_.end()};
+}
+
+void Pod::setRequestLogLimit(size_t entries)
+{
+    std::lock_guard lock(mutex_);
+    logLimit_ = entries;
+    while (log_.size() > logLimit_)
+        log_.pop_front();
+}
+
+void Pod::logRequest(LoggedRequest &&entry)
+{
+    if (logLimit_ == 0)
+        return;
+    if (log_.size() >= logLimit_)
+        log_.pop_front();
+    log_.push_back(std::move(entry));
 }
 
 void Pod::clearRequestLog()
@@ -229,8 +246,8 @@ uint32_t Pod::requestLocked(uint64_t connection, uint32_t code, uint8_t *in, uin
     entry.code = code;
     entry.overlapped = overlapped;
     if (!isTransferCode(code)) {
-        entry.data.assign(in, in + inLength);
-        log_.push_back(std::move(entry));
+        entry.data.assign(in, in + std::min<size_t>(inLength, kLoggedDataBytes));
+        logRequest(std::move(entry));
         return simpleRequest(code, in, inLength, out, outLength, op);
     }
     if (inLength < TransferHeader::kSize)
@@ -261,8 +278,8 @@ uint32_t Pod::requestLocked(uint64_t connection, uint32_t code, uint8_t *in, uin
     entry.timeoutSeconds = header.timeoutSeconds;
     entry.dataLength = t.visible.length;
     if (!t.visible.in && t.visible.data)
-        entry.data.assign(t.visible.data, t.visible.data + t.visible.length);
-    log_.push_back(std::move(entry));
+        entry.data.assign(t.visible.data, t.visible.data + std::min<size_t>(t.visible.length, kLoggedDataBytes));
+    logRequest(std::move(entry));
 
     const bool control = code == kControlTransfer;
     t.fault = matchFault(code, t.visible.endpoint, control ? header.request : -1, control ? header.value : -1);

@@ -204,6 +204,18 @@ std::shared_ptr<Sim> parseScene(const std::string &text, std::string *error)
             if (!source)
                 return fail("bad analog source");
             pod->setAnalog(static_cast<int>(channel - 1), source);
+        } else if (w[0] == "eeprom") {
+            uint32_t address = 0;
+            std::vector<uint8_t> bytes;
+            if (w.size() < 3 || !parseNumber(w[1], address) || address >= kEepromSize)
+                return fail("bad eeprom address");
+            for (size_t i = 2; i < w.size(); ++i) {
+                uint32_t byte = 0;
+                if (!parseNumber(w[i], byte) || byte > 0xFF)
+                    return fail("bad eeprom byte");
+                bytes.push_back(static_cast<uint8_t>(byte));
+            }
+            pod->setEepromContents(address, bytes);
         } else if (w[0] == "wire") {
             uint32_t from = 0, to = 0;
             if (w.size() != 3 || !parseNumber(w[1], from) || !parseNumber(w[2], to) || from > 7 || to > 7)

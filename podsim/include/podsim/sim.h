@@ -26,6 +26,10 @@ constexpr size_t kEepromSize = 16384;
 constexpr size_t kRamSize = 16384;
 constexpr uint16_t kCpuControlFx2 = 0xE600;
 constexpr uint16_t kCpuControlOlder = 0x7F92;
+// The request log keeps the newest entries and the first bytes of each
+// transfer's OUT data, so a long run cannot grow it without bound.
+constexpr size_t kDefaultRequestLogEntries = 10000;
+constexpr size_t kLoggedDataBytes = 4096;
 
 struct DeviceSpec {
     uint16_t vendorId = quelb::usb::makerVendorId();
@@ -80,7 +84,8 @@ struct LoggedRequest {
     uint16_t length = 0;
     uint32_t timeoutSeconds = 0;
     uint32_t dataLength = 0; // bytes offered (OUT) or room (IN)
-    // OUT data of a transfer, or the input bytes of any other request.
+    // OUT data of a transfer (its first kLoggedDataBytes), or the input
+    // bytes of any other request.
     std::vector<uint8_t> data;
 };
 
@@ -115,6 +120,7 @@ public:
     void clearFaults();
     std::vector<LoggedRequest> requestLog() const;
     void clearRequestLog();
+    void setRequestLogLimit(size_t entries);
     void setLine(int line, std::shared_ptr<LogicSource> source);
     void setAnalog(int channel, std::shared_ptr<AnalogSource> source); // 0 = CH1, 1 = CH2
     void setTrg(std::shared_ptr<LogicSource> source);
@@ -172,6 +178,7 @@ private:
 
     uint32_t requestLocked(uint64_t connection, uint32_t code, uint8_t *in, uint32_t inLength, uint8_t *out,
                            uint32_t outLength, const std::shared_ptr<quelb::usb::AsyncOp> &op, bool overlapped);
+    void logRequest(LoggedRequest &&entry);
     uint32_t simpleRequest(uint32_t code, uint8_t *in, uint32_t inLength, uint8_t *out, uint32_t outLength,
                            const std::shared_ptr<quelb::usb::AsyncOp> &op);
     std::optional<Fault> matchFault(uint32_t code, int endpoint, int request, int value);
@@ -198,7 +205,8 @@ private:
     std::map<uint8_t, std::deque<Transfer>> queues_;
     std::vector<Fault> faults_;
     std::vector<int> faultHits_;
-    std::vector<LoggedRequest> log_;
+    std::deque<LoggedRequest> log_;
+    size_t logLimit_ = kDefaultRequestLogEntries;
     Inputs inputs_;
     std::vector<OutputStep> outputs_;
     uint8_t driveMask_ = 0;

@@ -111,21 +111,20 @@ void WaveformDisplay::RefreshDisplay(ViewState &view, const DisplaySource &sourc
     DrawOverview(view, source);
 }
 
-void WaveformDisplay::DrawTimeAxisAndReadouts(ViewState &view, const DisplaySource &source)
+std::vector<QString> RulerLabels(const ViewState &view, const DisplaySource &source, int width)
 {
-    const int w = TraceWidth();
-    ReadZoomMirrors(view);
-    const double visible = VisibleSamples(view, w);
-    pictures_.TimeStamp->clear();
-
     std::vector<QString> labels;
-    if (source.InternalClock) {
-        for (int k = 1; k <= 9; ++k)
-            labels.push_back(QString::fromStdString(
-                FormatTime(view, source.RateCode, ToSample(view.ScreenStart + k * visible / 10))));
-    }
-    RulerRenderer().Draw(pictures_.Wave, *pictures_.TimeStamp, w, labels);
+    if (!source.InternalClock)
+        return labels;
+    const double visible = VisibleSamples(view, width);
+    for (int k = 1; k <= 9; ++k)
+        labels.push_back(QString::fromStdString(
+            FormatTime(view, source.RateCode, ToSample(view.ScreenStart + k * visible / 10))));
+    return labels;
+}
 
+ReadoutTexts MakeReadouts(const ViewState &view, const DisplaySource &source)
+{
     auto readout = [&](int32_t sample) {
         QString text;
         if (source.InternalClock)
@@ -134,22 +133,32 @@ void WaveformDisplay::DrawTimeAxisAndReadouts(ViewState &view, const DisplaySour
             text += readoutValue(sample);
         return text;
     };
-    drawReadout(*pictures_.XValue, paletteColor(1), readout(view.CursorX));
-    drawReadout(*pictures_.OValue, paletteColor(2), readout(view.CursorO));
-    drawReadout(*pictures_.TValue, paletteColor(4), readout(view.TriggerSample));
-
-    QString distance;
+    ReadoutTexts texts{readout(view.CursorX), readout(view.CursorO), readout(view.TriggerSample), {}};
     if (source.InternalClock) {
         ViewState fromX = view;
         fromX.TimeReference = 1;
-        distance = QStringLiteral(" ") + QString::fromStdString(TimeText(SampleTimeNs(fromX, source.RateCode,
-                                                                                      view.CursorO)));
+        texts.XtoOValue = QStringLiteral(" ") +
+                          QString::fromStdString(TimeText(SampleTimeNs(fromX, source.RateCode, view.CursorO)));
     } else {
         // Counted from X to O, the same direction as the time readout.
         const double samples = static_cast<double>(view.CursorO) - view.CursorX;
-        distance = QString::fromStdString(numtext::str(samples)) + QStringLiteral(" samples");
+        texts.XtoOValue = QString::fromStdString(numtext::str(samples)) + QStringLiteral(" samples");
     }
-    drawReadout(*pictures_.XtoOValue, paletteColor(0), distance);
+    return texts;
+}
+
+void WaveformDisplay::DrawTimeAxisAndReadouts(ViewState &view, const DisplaySource &source)
+{
+    const int w = TraceWidth();
+    ReadZoomMirrors(view);
+    pictures_.TimeStamp->clear();
+    RulerRenderer().Draw(pictures_.Wave, *pictures_.TimeStamp, w, RulerLabels(view, source, w));
+
+    const ReadoutTexts texts = MakeReadouts(view, source);
+    drawReadout(*pictures_.XValue, paletteColor(1), texts.XValue);
+    drawReadout(*pictures_.OValue, paletteColor(2), texts.OValue);
+    drawReadout(*pictures_.TValue, paletteColor(4), texts.TValue);
+    drawReadout(*pictures_.XtoOValue, paletteColor(0), texts.XtoOValue);
 }
 
 void WaveformDisplay::DrawOverview(const ViewState &view, const DisplaySource &source)

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace quelb::display {
 
@@ -37,6 +38,17 @@ struct DisplaySource {
     bool Capturing = false;
     std::array<uint32_t, 10> TraceColors{};   // &HBBGGRR per signal
 };
+
+// The four readout texts of the view: times (with the internal clock) and
+// sample values at the X cursor, the O cursor and the trigger, and the X to O
+// distance.
+struct ReadoutTexts {
+    QString XValue, OValue, TValue, XtoOValue;
+};
+ReadoutTexts MakeReadouts(const ViewState &view, const DisplaySource &source);
+
+// The nine ruler labels of a trace `width` columns wide; none with the external clock.
+std::vector<QString> RulerLabels(const ViewState &view, const DisplaySource &source, int width);
 
 // Creates the display pictures at their designed places: the ruler, the
 // traces and the cursor strip on the window, the overview and the readouts in

@@ -21,7 +21,8 @@ void LogicTraceRenderer::Draw(PictureBox &trace, const uint32_t *runs, int colum
         if (level >= 2) {
             // Several levels inside these columns: drawn as a block of
             // undefined level, leaving the column of the edge before it free.
-            trace.box(penX + 1, Top, penX + run, bottom, colour, true);
+            // Columns x + 1 .. x + run, rows top .. bottom, both ends included.
+            trace.box(penX + 1, Top, penX + run + 1, bottom + 1, colour, true);
             penX += run;
             penY = bottom;
             continue;

@@ -15,15 +15,6 @@ AcquisitionControls BuildAcquisitionControls(QWidget *frame)
     c.Command1->setGeometry(twipsRect(120, 240, 1335, 375));
     c.Command1->setToolTip(QStringLiteral("Click here to start and stop a capture with the settings at the right "
                                           "and the trigger settings on the left."));
-    c.Status = new QLabel(QStringLiteral("Stopped"), frame);
-    c.Status->setGeometry(twipsRect(120, 720, 1335, 495));
-    c.Status->setAlignment(Qt::AlignCenter);
-    c.Status->setFrameShape(QFrame::Box);
-    QFont bold = c.Status->font();
-    bold.setBold(true);
-    c.Status->setFont(bold);
-    c.Status->setToolTip(QStringLiteral("Acquisition Status"));
-    toolkit::setBackColor(c.Status, bgrColor(Red));
     c.Progress = new toolkit::PictureBox(frame);
     c.Progress->setGeometry(twipsRect(120, 1200, 1335, 135));
     c.Progress->setToolTip(QStringLiteral("Progress of filling the buffer after the trigger occurs"));
@@ -48,8 +39,7 @@ CaptureRun::CaptureRun(const AcquisitionControls &controls, CaptureHost &host, C
 void CaptureRun::setStatus(uint32_t colour, const QString &caption)
 {
     statusColour_ = colour;
-    toolkit::setBackColor(controls_.Status, bgrColor(colour));
-    controls_.Status->setText(caption);
+    host_.SetStatus(colour, caption);
 }
 
 void CaptureRun::setCapturing(bool capturing)

@@ -57,6 +57,8 @@ public:
     virtual int32_t LastResult() const = 0;
     virtual void SetLastResult(int32_t result) = 0;
     virtual void SetDataValid() = 0;
+    // The capture-state label: back colour (&HBBGGRR), then caption.
+    virtual void SetStatus(uint32_t colour, const QString &caption) = 0;
     // Selects the next slower entry of the rate list, running its Click;
     // nothing when the slowest is selected.
     virtual void SelectSlowerRate() = 0;
@@ -67,10 +69,10 @@ public:
     virtual QWidget *Owner() = 0;
 };
 
-// The controls of the run in the frame "Acquisition Control".
+// The controls of the run in the frame "Acquisition Control" (the status
+// label there is the program's: other procedures write it too).
 struct AcquisitionControls {
     QPushButton *Command1 = nullptr;
-    QLabel *Status = nullptr;
     toolkit::PictureBox *Progress = nullptr;
     QLabel *Label3 = nullptr;
     QScrollBar *TriggerPositionScroll = nullptr;
@@ -94,7 +96,6 @@ public:
     // The status values as last read, and their diagnostic texts (" n").
     const CaptureStatusValues &LastStatus() const { return status_; }
     const std::array<QString, 7> &StatusTexts() const { return statusTexts_; }
-    uint32_t StatusColour() const { return statusColour_; }
 
 private:
     void readStatus();

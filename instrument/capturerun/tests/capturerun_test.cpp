@@ -90,6 +90,11 @@ protected:
     int32_t LastResult() const override { return lastResult; }
     void SetLastResult(int32_t result) override { lastResult = result; }
     void SetDataValid() override { dataValid = true; }
+    void SetStatus(uint32_t colour, const QString &caption) override
+    {
+        statusColour = colour;
+        statusText = caption;
+    }
     void SelectSlowerRate() override { ++slowerRates; }
     ViewState &View() override { return view; }
     void CenterDisplayOn(int32_t sample) override
@@ -110,7 +115,7 @@ protected:
     quelb::toolkit::Services &Services() override { return services; }
     QWidget *Owner() override { return window.get(); }
 
-    QString statusCaption() const { return run->Controls().Status->text(); }
+    QString statusCaption() const { return statusText; }
     QString buttonCaption() const { return run->Controls().Command1->text(); }
     QColor progressAt(double fraction) const
     {
@@ -129,6 +134,8 @@ protected:
     bool demo = false;
     bool capturing = false;
     bool dataValid = false;
+    uint32_t statusColour = Red;
+    QString statusText = "Stopped";
     int32_t lastResult = 0;
     int patternBuilds = 0;
     int slowerRates = 0;
@@ -189,17 +196,17 @@ TEST_F(CaptureRunTest, WaitingBlinksThenStoringThenEndsWhenNotRunning)
     EXPECT_TRUE(run->Timer1().isActive());
     EXPECT_EQ(run->Timer1().interval(), 250);
     EXPECT_EQ(statusCaption(), "Waiting for Trigger");
-    EXPECT_EQ(run->StatusColour(), Cyan);
+    EXPECT_EQ(statusColour, Cyan);
 
     const uint32_t blink[] = {Blue, Cyan, Blue};
     for (uint32_t colour : blink) {
         run->Timer1Timer();
-        EXPECT_EQ(run->StatusColour(), colour);
+        EXPECT_EQ(statusColour, colour);
         EXPECT_EQ(statusCaption(), "Waiting for Trigger");
     }
     run->Timer1Timer();
     EXPECT_EQ(statusCaption(), "Triggered - Storing Data");
-    EXPECT_EQ(run->StatusColour(), Green);
+    EXPECT_EQ(statusColour, Green);
     EXPECT_EQ(progressAt(0.25), bgrColor(Blue));
     EXPECT_NE(progressAt(0.75), bgrColor(Blue));
     EXPECT_EQ(run->StatusTexts()[4], " 4000");
@@ -208,7 +215,7 @@ TEST_F(CaptureRunTest, WaitingBlinksThenStoringThenEndsWhenNotRunning)
     run->Timer1Timer();
     EXPECT_FALSE(run->Timer1().isActive());
     EXPECT_EQ(statusCaption(), "Stopped");
-    EXPECT_EQ(run->StatusColour(), Red);
+    EXPECT_EQ(statusColour, Red);
     EXPECT_EQ(progressAt(0.9), bgrColor(Blue));
     EXPECT_EQ(engine.stops, 1);
     EXPECT_TRUE(services.messages.isEmpty());

@@ -1,5 +1,6 @@
 #include "buffers.h"
 
+#include "capture/capture_control.h"
 #include "library_state.h"
 #include "quelbpod/quelbpod.h"
 
@@ -93,6 +94,8 @@ std::optional<LiveBlock> findLiveBlock(const void *p)
 
 uint8_t *makeBuffer(uint32_t samples, BufferKind kind)
 {
+    // A worker must never write into a block that is being replaced.
+    StopRunningActivity(state(), captureLink());
     if ((samples & 0xFFFF) != 0 || kind == BufferKind::Foreign)
         return nullptr;
     const size_t bytes = kind == BufferKind::Logic16 ? size_t{2} * samples : size_t{samples};
@@ -128,6 +131,7 @@ uint8_t *makeBuffer(uint32_t samples, BufferKind kind)
 
 bool releaseBuffer(const uint8_t *p)
 {
+    StopRunningActivity(state(), captureLink());
     Registry &r = registry();
     LiveBlock block;
     {

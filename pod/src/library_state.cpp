@@ -1,6 +1,16 @@
 #include "library_state.h"
 
+#include "capture/capture_control.h"
+
 namespace quelb {
+
+LibraryState::~LibraryState()
+{
+    try {
+        StopRunningActivity(*this, captureLink());
+    } catch (...) {
+    }
+}
 
 LibraryState &state()
 {

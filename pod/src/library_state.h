@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "capture/capture_state.h"
+
 namespace quelb {
 
 struct BufferState {
@@ -17,17 +19,12 @@ struct BufferState {
     uint32_t calibrateDone = 1;                    // 1 when no calibration pass is under way
 };
 
-// The trigger of the last mixed-signal capture, as its stop leaves it; the
-// analog trace is aligned on it when it is scaled to the screen.
-struct CaptureState {
-    std::atomic<uint32_t> triggerPosition{0};    // a sample index after the stop
-    std::atomic<uint32_t> analogTriggerLevel{0}; // 0..255
-};
-
 struct LibraryState {
     BufferState buffers;
     CaptureState capture;
     PodState pods;
+    // A worker still running when the library goes away is stopped first.
+    ~LibraryState();
 };
 
 LibraryState &state();

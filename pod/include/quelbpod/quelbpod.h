@@ -247,6 +247,111 @@ QUELBPOD_API int32_t BulkOut(uint8_t endpointNumber, uint32_t length, uint8_t *d
 QUELBPOD_API int32_t BulkIn(uint8_t endpointNumber, uint32_t length, uint8_t *buffer);
 /* One status byte from the pod (0x55 ready); 0xFF when none could be read. */
 QUELBPOD_API int32_t SingleCaptureStatus(void);
+/* ---- Pattern generator: editing the pattern ---------------------------- */
+
+/* Each returns 1 done, 0 for an index outside the current buffer. */
+QUELBPOD_API int32_t SetData(uint32_t index, uint8_t value);
+QUELBPOD_API int32_t SetBlockData(uint32_t a, uint32_t b, uint8_t signal,
+                                  uint8_t level);
+/* The scratch files "undo" and "copy" in the current directory. SaveUndo and
+ * Copy return 1 written, 0 not; Undo and Paste the samples written back, 0
+ * when the file is missing or its range does not fit the current buffer. */
+QUELBPOD_API int32_t SaveUndo(int32_t first, int32_t last);
+QUELBPOD_API int32_t Undo(void);
+QUELBPOD_API int32_t Copy(int32_t first, int32_t last);
+QUELBPOD_API int32_t Paste(int32_t position);
+/* New length of the looped part of a variable-loop generation: 1 set, 0 for
+ * 0 or a length beyond the pattern. */
+QUELBPOD_API int32_t ChangeBufferLength(uint32_t length);
+
+/* ---- Pulse trains and SPI ---------------------------------------------- */
+
+/* Each makes the pod podId current (opening it when needed), loads its
+ * pulse-train image once and puts out P_k pulses of width samples high and
+ * width low on signal k, all starting together: 0 sent, 1 when the pod, its
+ * image or the transfer failed, or the train does not fit one transfer. */
+QUELBPOD_API int32_t GeneratePulses(int32_t podId, int32_t p0, int32_t p1,
+                                    int32_t p2, int32_t p3, int32_t p4,
+                                    int32_t p5, int32_t p6, int32_t p7,
+                                    int32_t width);
+QUELBPOD_API int32_t GeneratePulses1us(int32_t podId, int32_t p0, int32_t p1,
+                                       int32_t p2, int32_t p3, int32_t p4,
+                                       int32_t p5, int32_t p6, int32_t p7,
+                                       int32_t width);
+/* Signals 0 to 3 only; signals 4 to 7 keep the levels of SetStaticLevels. */
+QUELBPOD_API int32_t Generate4Pulses(int32_t podId, int32_t p0, int32_t p1,
+                                     int32_t p2, int32_t p3, int32_t width);
+QUELBPOD_API int32_t Generate4Pulses1us(int32_t podId, int32_t p0, int32_t p1,
+                                        int32_t p2, int32_t p3, int32_t width);
+/* Non-zero = high; always 0. */
+QUELBPOD_API int32_t SetStaticLevels(int32_t level4, int32_t level5,
+                                     int32_t level6, int32_t level7);
+/* One SPI frame (header bytes h1..h6, length of at most 500 bytes from tx)
+ * through the image "spi.bix" of the library's folder; the reply's first
+ * length bytes go to rx and the next one to *extra. 1 done, 0 failed. */
+QUELBPOD_API int32_t TxRxSPI(int32_t podId, uint8_t *tx, uint8_t *rx,
+                             int32_t length, int32_t h1, int32_t h2,
+                             int32_t h3, int32_t h4, int32_t h5, uint8_t h6,
+                             uint8_t *extra);
+
+/* ---- Capture control, status and streaming ------------------------------ */
+
+/* Clock selector 2 = internal clock; 1 and 4..9 = external clock images.
+ * steps -1 = no trigger. Capacity and post-trigger in samples. Result 1
+ * started, 0 not (activity running, bad arguments, no pod or pod not ready). */
+QUELBPOD_API int32_t StartCapture(uint32_t rateCode, uint32_t clockSelector,
+                                  uint8_t *triggerPairs, int32_t steps,
+                                  uint8_t *buffer, uint32_t capacity,
+                                  uint32_t postTrigger);
+QUELBPOD_API int32_t StartStreamingCapture(uint32_t rateCode,
+                                           uint32_t clockSelector,
+                                           uint8_t *triggerPairs, int32_t steps,
+                                           uint8_t *buffer, uint32_t capacity,
+                                           uint32_t postTrigger);
+/* Channel code 3 = CH1, 2 = CH2; flags bits 0-5 analog trigger mode (0 step
+ * trigger, 1 rising, 2 falling), bit 6 spike filter, bit 7 prefill. */
+QUELBPOD_API int32_t StartCapture16Bit(uint32_t channelCode, uint32_t flags,
+                                       uint32_t level, uint32_t rateCode,
+                                       uint32_t unused, uint8_t *triggerPairs,
+                                       int32_t steps, uint8_t *buffer16,
+                                       uint8_t *scopeBuffer, uint32_t capacity,
+                                       uint32_t postTrigger);
+QUELBPOD_API int32_t StartCaptureMSO(uint32_t channelCode, uint32_t flags,
+                                     uint32_t level, uint32_t rateCode,
+                                     uint32_t unused, uint8_t *triggerPairs,
+                                     int32_t steps, uint8_t *buffer16,
+                                     uint8_t *scopeBuffer, uint32_t capacity,
+                                     uint32_t postTrigger);
+/* Returns the pod status byte: 0 while the stream is intact, non-zero once it
+ * broke or the pod is gone. Oldest/write/trigger are ring byte offsets. */
+QUELBPOD_API int32_t CaptureStatus(uint8_t *podStatus, uint8_t *running,
+                                   uint8_t *triggered, int32_t *oldest,
+                                   int32_t *write, int32_t *trigger,
+                                   uint8_t *percent);
+QUELBPOD_API int32_t StopCapture(void);
+QUELBPOD_API int32_t StopStream(void);
+QUELBPOD_API int32_t StopCapture16(void);
+/* StopCapture16, then calibrates the analog buffer with the channel's EEPROM
+ * values. Returns 0. */
+QUELBPOD_API int32_t StopCaptureMSO(void);
+QUELBPOD_API uint8_t GetNextStreamBuffer(uint8_t *destination);
+QUELBPOD_API uint32_t StreamBufferCount(void);
+QUELBPOD_API uint32_t StreamBuffersLeft(void);
+QUELBPOD_API int8_t StreamBufferOverflow(void);
+
+/* ---- Rate tests --------------------------------------------------------- */
+
+/* One capture of its own at the rate code, 5 s, then the pod's status byte:
+ * the rate code when the stream held, else 0. The current buffer pointers
+ * are put back; Capacity stays at the test's sample count. */
+QUELBPOD_API int32_t TestIt(uint8_t rateCode);
+QUELBPOD_API int32_t TestIt16(uint8_t rateCode);
+/* The fastest rate code of 247, 167, ..., 17 that passes, or 0. */
+QUELBPOD_API int32_t SpeedTest(void);
+QUELBPOD_API int32_t SpeedTest16(void);
+/* Mean calibrated analog count of channel 1 or 2 over a short capture of its
+ * own, times 2^20; 0 when the capture cannot be made. */
+QUELBPOD_API uint32_t GetAnalogAverageCount(uint32_t channel);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,6 @@
 #include "discovery.h"
 
+#include "capture/capture_control.h"
 #include "clock.h"
 #include "guard.h"
 #include "library_state.h"
@@ -137,6 +138,8 @@ int32_t initializeTablePod(uint32_t podId)
 
 void closePod()
 {
+    // A worker must never touch a closed device.
+    StopRunningActivity(state(), captureLink());
     PodState &s = pods();
     std::lock_guard lock(s.mutex);
     if (!s.currentPod)
@@ -145,6 +148,15 @@ void closePod()
         if (s.podTable[i].device == s.currentPod)
             s.podTable[i].device.reset();
     s.currentPod.reset();
+}
+
+void forgetTableImage(const std::shared_ptr<usb::UsbDevice> &pod)
+{
+    PodState &s = pods();
+    std::lock_guard lock(s.mutex);
+    for (int32_t i = 0; i < s.podCount; ++i)
+        if (pod && s.podTable[i].device == pod)
+            s.podTable[i].firmwareLoaded = 0;
 }
 
 void logInit()

@@ -2,9 +2,14 @@
 // Listing pods, opening one as the current pod, the pod table and the log.
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <span>
 
 namespace quelb {
+
+namespace usb {
+class UsbDevice;
+}
 
 // The product ids (pod models) a call accepts.
 class ProductSet {
@@ -39,6 +44,9 @@ bool openPod(uint32_t podId, ProductSet accepted, bool reuseCurrent);
 bool initializePod(uint32_t podId, ProductSet accepted, bool reuseCurrent, bool log);
 int32_t initializeTablePod(uint32_t podId);
 void closePod();
+// The pod's image is about to change: its pod-table entries no longer know
+// what it runs.
+void forgetTableImage(const std::shared_ptr<usb::UsbDevice> &pod);
 // Writes "logdll.txt" when "logit.txt" is in the current directory.
 void logInit();
 

@@ -1,5 +1,6 @@
 #include "pod_io.h"
 
+#include "discovery.h"
 #include "guard.h"
 #include "library_state.h"
 #include "quelbfirmware/builtin_images.h"
@@ -110,6 +111,8 @@ int32_t bulkExport(uint8_t number, uint32_t length, uint8_t *data, bool in)
 
 bool resetCpu(uint8_t hold, uint16_t cpuControlAddress)
 {
+    if (hold)
+        forgetTableImage(currentPod());
     return vendorRequest(kRamLoadRequest, cpuControlAddress, 0, 1, &hold, false);
 }
 
@@ -350,6 +353,8 @@ int32_t BulkIn(uint8_t endpointNumber, uint32_t length, uint8_t *buffer)
 
 int32_t SingleCaptureStatus(void)
 {
+    // Polling for the ready byte marks the capture as running.
+    state().capture.running.store(1, std::memory_order_release);
     return guarded<int32_t>(kNoStatus, [] { return static_cast<int32_t>(readStatusByte()); });
 }
 

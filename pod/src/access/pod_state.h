@@ -18,6 +18,8 @@ struct PodTableEntry {
     // its id comes again.
     std::shared_ptr<usb::UsbDevice> device;
     uint32_t podId = 0;
+    // Which image the pulse-train and SPI calls loaded on this pod
+    // (`TableImage`); cleared by any other download to it.
     uint8_t firmwareLoaded = 0;
 };
 

@@ -1,0 +1,70 @@
+#pragma once
+// Starting, polling and stopping captures: the logic behind the capture
+// exports, on a given library state and pod link.
+#include <cstdint>
+
+#include "capture/capture_link.h"
+#include "library_state.h"
+
+namespace quelb {
+
+// The status value reported once no status byte can be read (the pod is gone).
+inline constexpr uint8_t kStatusNoPod = 0xFF;
+
+// Clock divisor d of a rate code; the pod samples at 48 MHz / (d + 1).
+uint8_t ClockDivisor(uint32_t rateCode);
+
+struct LogicCaptureRequest {
+    uint32_t rateCode;
+    uint32_t clockSelector;
+    const uint8_t *triggerPairs;
+    int32_t steps;            // -1: no trigger
+    uint8_t *buffer;
+    uint32_t capacity;        // samples
+    uint32_t postTrigger;     // samples
+};
+
+struct MixedCaptureRequest {
+    uint32_t channelCode;     // 3 = CH1, 2 = CH2
+    uint32_t flags;           // bits 0-5 analog trigger mode, 6 spike filter, 7 prefill
+    uint32_t level;
+    uint32_t rateCode;
+    const uint8_t *triggerPairs;
+    int32_t steps;
+    uint8_t *buffer16;
+    uint8_t *scopeBuffer;
+    uint32_t capacity;
+    uint32_t postTrigger;
+};
+
+struct CaptureStatusValues {
+    uint8_t status, running, triggered;
+    int32_t oldest, write, trigger;
+    uint8_t percent;
+};
+
+// 1 started, 0 not (an activity runs, bad arguments, image download failed,
+// pod not ready within 2 s).
+int32_t StartLogicCapture(LibraryState &ls, CaptureLink &link, const LogicCaptureRequest &request,
+                          bool streaming);
+int32_t StartMixedCapture(LibraryState &ls, CaptureLink &link, const MixedCaptureRequest &request);
+
+uint8_t ReadCaptureStatus(LibraryState &ls, CaptureLink &link, CaptureStatusValues &values);
+
+// Stops the worker (bounded wait) and, for the matching kind of capture,
+// unrolls (and splits) the buffer.
+void StopLogicCapture(LibraryState &ls, CaptureLink &link, bool unroll);
+void StopMixedCapture(LibraryState &ls, CaptureLink &link);
+
+// The calibration of an analog channel as kept in the pod's EEPROM, with 20
+// fraction bits: gain in volts per count, offset in counts.
+struct ChannelCalibration {
+    uint32_t gain, offset;
+};
+ChannelCalibration ReadChannelCalibration(CaptureLink &link, uint32_t channelCode);
+
+// Stops whatever activity runs, without touching its buffer: called before
+// the pod is closed or a buffer is freed or replaced, and at exit.
+void StopRunningActivity(LibraryState &ls, CaptureLink &link);
+
+} // namespace quelb

@@ -1,0 +1,198 @@
+#include "generator/pattern_editing.h"
+
+#include "buffers.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <unistd.h>
+
+namespace quelb::generator {
+namespace {
+
+constexpr int kBitsPerSample = 8;
+
+// Owns one descriptor of a scratch file. Scratch files sit in a directory
+// others may write to, so a planted symbolic link is never followed.
+class ScratchFile {
+public:
+    static ScratchFile create(const char *name)
+    {
+        return ScratchFile(::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    }
+    static ScratchFile openForReading(const char *name)
+    {
+        return ScratchFile(::open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    ScratchFile(const ScratchFile &) = delete;
+    ScratchFile &operator=(const ScratchFile &) = delete;
+    ~ScratchFile()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    bool isOpen() const { return fd_ >= 0; }
+
+    bool writeAll(const uint8_t *data, size_t size)
+    {
+        while (size > 0) {
+            const ssize_t done = ::write(fd_, data, size);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0)
+                return false;
+            data += done;
+            size -= static_cast<size_t>(done);
+        }
+        return true;
+    }
+
+    // Reads until size bytes arrived or the file ended; the count read.
+    size_t readUpTo(uint8_t *data, size_t size)
+    {
+        size_t total = 0;
+        while (total < size) {
+            const ssize_t done = ::read(fd_, data + total, size - total);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0)
+                break;
+            total += static_cast<size_t>(done);
+        }
+        return total;
+    }
+
+private:
+    explicit ScratchFile(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+struct SampleRange {
+    uint32_t first;
+    uint32_t last;
+    uint32_t count() const { return last - first + 1; }
+};
+
+// Limits both ends to the pattern, then orders them.
+SampleRange limitedRange(size_t capacity, int32_t first, int32_t last)
+{
+    const int64_t top = static_cast<int64_t>(capacity) - 1;
+    const auto limit = [top](int32_t index) {
+        return static_cast<uint32_t>(std::clamp<int64_t>(index, 0, top));
+    };
+    const uint32_t a = limit(first);
+    const uint32_t b = limit(last);
+    return {std::min(a, b), std::max(a, b)};
+}
+
+// The stored range of an opened scratch file, ordered; nullopt when the
+// header is short or either index lies outside the pattern. The files are
+// outside input: a range that does not fit is refused, not bent to fit.
+std::optional<SampleRange> readStoredRange(ScratchFile &file, size_t capacity)
+{
+    std::array<uint8_t, 8> header{};
+    if (file.readUpTo(header.data(), header.size()) != header.size())
+        return std::nullopt;
+    const auto word = [&header](size_t at) {
+        return static_cast<int32_t>(static_cast<uint32_t>(header[at]) | static_cast<uint32_t>(header[at + 1]) << 8 |
+                                    static_cast<uint32_t>(header[at + 2]) << 16 |
+                                    static_cast<uint32_t>(header[at + 3]) << 24);
+    };
+    const int32_t first = word(0);
+    const int32_t last = word(4);
+    const auto fits = [capacity](int32_t index) { return index >= 0 && static_cast<size_t>(index) < capacity; };
+    if (!fits(first) || !fits(last))
+        return std::nullopt;
+    return SampleRange{static_cast<uint32_t>(std::min(first, last)), static_cast<uint32_t>(std::max(first, last))};
+}
+
+struct Placement {
+    uint32_t at;
+    uint32_t count;
+};
+
+// Reads a scratch file's samples into the pattern where `place` puts the
+// stored range; the number of samples read.
+template <typename Place>
+uint32_t readBack(std::span<uint8_t> pattern, const char *fileName, Place place)
+{
+    ScratchFile file = ScratchFile::openForReading(fileName);
+    if (!file.isOpen())
+        return 0;
+    const std::optional<SampleRange> stored = readStoredRange(file, pattern.size());
+    if (!stored)
+        return 0;
+    const Placement placement = place(*stored);
+    return static_cast<uint32_t>(file.readUpTo(pattern.data() + placement.at, placement.count));
+}
+
+} // namespace
+
+std::span<uint8_t> currentPattern()
+{
+    const BufferView view = logicView();
+    if (view.data == nullptr)
+        return {};
+    return {view.data, view.samples};
+}
+
+bool setData(std::span<uint8_t> pattern, uint32_t index, uint8_t value)
+{
+    if (index >= pattern.size())
+        return false;
+    pattern[index] = value;
+    return true;
+}
+
+bool setBlockData(std::span<uint8_t> pattern, uint32_t a, uint32_t b, uint8_t signal, bool level)
+{
+    if (a >= pattern.size() || b >= pattern.size() || signal >= kBitsPerSample)
+        return false;
+    const auto block = pattern.subspan(std::min(a, b), std::max(a, b) - std::min(a, b) + 1);
+    const auto mask = static_cast<uint8_t>(1u << signal);
+    if (level) {
+        for (uint8_t &sample : block)
+            sample |= mask;
+    } else {
+        for (uint8_t &sample : block)
+            sample &= static_cast<uint8_t>(~mask);
+    }
+    return true;
+}
+
+bool saveRange(std::span<const uint8_t> pattern, const char *fileName, int32_t first, int32_t last)
+{
+    if (pattern.empty())
+        return false;
+    const SampleRange range = limitedRange(pattern.size(), first, last);
+    ScratchFile file = ScratchFile::create(fileName);
+    if (!file.isOpen())
+        return false;
+    std::array<uint8_t, 8> header{};
+    for (size_t i = 0; i < 4; ++i) {
+        header[i] = static_cast<uint8_t>(range.first >> (8 * i));
+        header[4 + i] = static_cast<uint8_t>(range.last >> (8 * i));
+    }
+    return file.writeAll(header.data(), header.size()) &&
+           file.writeAll(pattern.data() + range.first, range.count());
+}
+
+uint32_t restoreRange(std::span<uint8_t> pattern, const char *fileName)
+{
+    return readBack(pattern, fileName, [](SampleRange stored) { return Placement{stored.first, stored.count()}; });
+}
+
+uint32_t pasteRange(std::span<uint8_t> pattern, const char *fileName, int32_t position)
+{
+    if (pattern.empty())
+        return 0;
+    const uint32_t at = limitedRange(pattern.size(), position, position).first;
+    return readBack(pattern, fileName, [&](SampleRange stored) {
+        return Placement{at, std::min<uint32_t>(stored.count(), static_cast<uint32_t>(pattern.size() - at))};
+    });
+}
+
+} // namespace quelb::generator

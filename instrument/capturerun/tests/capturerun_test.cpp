@@ -1,13 +1,9 @@
 // The capture run against a scripted engine, and a demo capture on the
 // library's demo pattern.
-#include "capturerun.h"
-#include "waveformdisplay.h"
-#include "windowtest.h"
+#include "host_fixture.h"
 
 #include "colors.h"
-#include "quelbpod/quelbpod.h"
 
-#include <QWidget>
 #include <deque>
 
 using namespace quelb::capturerun;
@@ -54,94 +50,7 @@ CaptureStatusValues status(uint8_t running, uint8_t triggered, int32_t start, in
     return {breaks, running, triggered, start, end, trigger, full};
 }
 
-class CaptureRunTest : public quelb::toolkit::WindowTest, public CaptureHost {
-protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        window = std::make_unique<QWidget>();
-        window->resize(861, 451);
-        auto *acquisition = new QWidget(window.get());
-        acquisition->setGeometry(496, 224, 361, 137);
-        auto *displayFrame = new QWidget(window.get());
-        displayFrame->setGeometry(184, 224, 305, 137);
-        display = std::make_unique<quelb::display::WaveformDisplay>(
-            quelb::display::BuildDisplayPictures(window.get(), displayFrame));
-        run = std::make_unique<CaptureRun>(BuildAcquisitionControls(acquisition), *this, engine);
-        buffer = MakeBuffer(kSamples);
-        ASSERT_NE(buffer, nullptr);
-    }
-    void TearDown() override
-    {
-        run.reset();
-        DeleteBuffer(buffer);
-        WindowTest::TearDown();
-    }
-
-    // CaptureHost
-    bool DemoMode() const override { return demo; }
-    CaptureRequest PrepareCapture() override
-    {
-        ++patternBuilds;
-        return {rateCode, 2, patterns, 4, buffer, kSamples};
-    }
-    void SetCapturing(bool on) override { capturing = on; }
-    int32_t NumberOfSamples() const override { return kSamples; }
-    int32_t LastResult() const override { return lastResult; }
-    void SetLastResult(int32_t result) override { lastResult = result; }
-    void SetDataValid() override { dataValid = true; }
-    void SetStatus(uint32_t colour, const QString &caption) override
-    {
-        statusColour = colour;
-        statusText = caption;
-    }
-    void SelectSlowerRate() override { ++slowerRates; }
-    ViewState &View() override { return view; }
-    void CenterDisplayOn(int32_t sample) override
-    {
-        quelb::display::CenterDisplayOn(view, sample, display->TraceWidth());
-    }
-    void RefreshDisplay() override
-    {
-        ++redraws;
-        quelb::display::DisplaySource source;
-        source.LogicBuffer = buffer;
-        source.NumberOfSamples = kSamples;
-        source.RateCode = rateCode;
-        source.Capturing = capturing;
-        source.TraceColors = {0, 0x4080, 0xC0, 0x80FF, 0xC0C0, 0x8000, 0xFF0000, 0xC000C0, 0xFFFFFF, 0};
-        display->RefreshDisplay(view, source);
-    }
-    quelb::toolkit::Services &Services() override { return services; }
-    QWidget *Owner() override { return window.get(); }
-
-    QString statusCaption() const { return statusText; }
-    QString buttonCaption() const { return run->Controls().Command1->text(); }
-    QColor progressAt(double fraction) const
-    {
-        const auto *bar = run->Controls().Progress;
-        return bar->image().pixelColor(static_cast<int>(bar->width() * fraction), bar->height() / 2);
-    }
-
-    static constexpr int32_t kSamples = 1048576;
-    ScriptedEngine engine;
-    std::unique_ptr<QWidget> window;
-    std::unique_ptr<quelb::display::WaveformDisplay> display;
-    std::unique_ptr<CaptureRun> run;
-    uint8_t *buffer = nullptr;
-    uint8_t patterns[257] = {};
-    uint8_t rateCode = 127;
-    bool demo = false;
-    bool capturing = false;
-    bool dataValid = false;
-    uint32_t statusColour = Red;
-    QString statusText = "Stopped";
-    int32_t lastResult = 0;
-    int patternBuilds = 0;
-    int slowerRates = 0;
-    int redraws = 0;
-    ViewState view;
-};
+using CaptureRunTest = HostFixture<ScriptedEngine>;
 
 } // namespace
 
@@ -195,17 +104,17 @@ TEST_F(CaptureRunTest, WaitingBlinksThenStoringThenEndsWhenNotRunning)
     EXPECT_EQ(engine.started[0].second, 589824u);
     EXPECT_TRUE(run->Timer1().isActive());
     EXPECT_EQ(run->Timer1().interval(), 250);
-    EXPECT_EQ(statusCaption(), "Waiting for Trigger");
+    EXPECT_EQ(statusText, "Waiting for Trigger");
     EXPECT_EQ(statusColour, Cyan);
 
     const uint32_t blink[] = {Blue, Cyan, Blue};
     for (uint32_t colour : blink) {
         run->Timer1Timer();
         EXPECT_EQ(statusColour, colour);
-        EXPECT_EQ(statusCaption(), "Waiting for Trigger");
+        EXPECT_EQ(statusText, "Waiting for Trigger");
     }
     run->Timer1Timer();
-    EXPECT_EQ(statusCaption(), "Triggered - Storing Data");
+    EXPECT_EQ(statusText, "Triggered - Storing Data");
     EXPECT_EQ(statusColour, Green);
     EXPECT_EQ(progressAt(0.25), bgrColor(Blue));
     EXPECT_NE(progressAt(0.75), bgrColor(Blue));
@@ -214,7 +123,7 @@ TEST_F(CaptureRunTest, WaitingBlinksThenStoringThenEndsWhenNotRunning)
 
     run->Timer1Timer();
     EXPECT_FALSE(run->Timer1().isActive());
-    EXPECT_EQ(statusCaption(), "Stopped");
+    EXPECT_EQ(statusText, "Stopped");
     EXPECT_EQ(statusColour, Red);
     EXPECT_EQ(progressAt(0.9), bgrColor(Blue));
     EXPECT_EQ(engine.stops, 1);
@@ -251,7 +160,7 @@ TEST_F(CaptureRunTest, ANaturalEndWithABrokenStreamShowsNoMessage)
     run->Timer1Timer();
     EXPECT_TRUE(services.messages.isEmpty());
     EXPECT_EQ(slowerRates, 0);
-    EXPECT_EQ(view.ValidSamples, kSamples);   // filled exactly
+    EXPECT_EQ(view.ValidSamples, samples);   // filled exactly
 }
 
 TEST_F(CaptureRunTest, StopBeforeTheTrigger)
@@ -260,13 +169,13 @@ TEST_F(CaptureRunTest, StopBeforeTheTrigger)
     engine.afterStop = {{status(0, 0, 0, 8192, 0), 0}};
     run->Command1Click();
     run->Timer1Timer();
-    EXPECT_EQ(statusCaption(), "Waiting for Trigger");
+    EXPECT_EQ(statusText, "Waiting for Trigger");
     run->Command1Click();                 // Stop
     EXPECT_FALSE(run->Timer1().isActive());
     EXPECT_EQ(engine.stops, 1);
     EXPECT_FALSE(capturing);
     EXPECT_EQ(buttonCaption(), "Acquire");
-    EXPECT_EQ(statusCaption(), "Stopped");
+    EXPECT_EQ(statusText, "Stopped");
     EXPECT_EQ(view.ValidSamples, 8192);   // ring not wrapped: up to the write position
     EXPECT_TRUE(dataValid);
     EXPECT_TRUE(services.messages.isEmpty());
@@ -279,26 +188,25 @@ TEST_F(CaptureRunTest, DemoCaptureEndsAtTheFirstPollWithTheDemoPattern)
     view.ScaleP = view.SamplesPerPixel = 4000;   // the whole buffer in view
     run->Command1Click();
     EXPECT_TRUE(engine.started.empty());
-    EXPECT_EQ(buffer[1], (kSamples - 1) & 0x7F);  // filled at Acquire
-    EXPECT_EQ(statusCaption(), "Waiting for Trigger");
+    EXPECT_EQ(buffer[1], (samples - 1) & 0x7F);  // filled at Acquire
+    EXPECT_EQ(statusText, "Waiting for Trigger");
     run->Timer1Timer();
     EXPECT_EQ(engine.statusReads, 0);
     EXPECT_EQ(engine.stops, 0);
-    EXPECT_EQ(statusCaption(), "Stopped");
+    EXPECT_EQ(statusText, "Stopped");
     EXPECT_TRUE(services.messages.isEmpty());
-    EXPECT_EQ(view.ValidSamples, kSamples);
+    EXPECT_EQ(view.ValidSamples, samples);
     EXPECT_EQ(view.TriggerSample, 104858);
     EXPECT_EQ(view.CenterSample, 104858);
     EXPECT_EQ(run->StatusTexts()[2], " 255");
 
     // Signal 7 carries the demo markers, one every capacity / 8 + 1 samples
     // back from the end: 131065 is the first, 262138 the next.
-    const auto *trace = display->Pictures().Wave[7];
     const QColor violet = bgrColor(0xC000C0);
     auto markedColumns = [&](int from, int to) {
         int marked = 0;
         for (int x = from; x < to; ++x)
-            marked += trace->image().pixelColor(x, 12) == violet;
+            marked += tracePixel(7, x, 12) == violet;
         return marked;
     };
     const int first = static_cast<int>(quelb::display::ColumnOf(view, 131065));

@@ -9,35 +9,35 @@ namespace quelb::display {
 using toolkit::TwipsPerPixel;
 using toolkit::twips;
 
-SizeRule ResizeRule(int width, int height, bool maximized, bool minimized)
+SizeRule ResizeRule(int width, bool maximized, bool minimized)
 {
     if (maximized)
-        return {SizeRule::Restore, width, FixedWindowHeight};
+        return {SizeRule::Restore, width};
     if (minimized)
-        return {SizeRule::Nothing, width, height};
+        return {SizeRule::Nothing, width};
     if (width < MinimumWindowWidth)
-        return {SizeRule::Widen, MinimumWindowWidth, FixedWindowHeight};
-    return {SizeRule::Layout, width, FixedWindowHeight};
+        return {SizeRule::Widen, MinimumWindowWidth};
+    return {SizeRule::Layout, width};
 }
 
-void ApplyResizeRule(QWidget *window, const DisplayPictures &pictures, const std::function<void()> &redraw)
+void ApplyResizeRule(QWidget *window, int fixedHeight, const DisplayPictures &pictures,
+                     const std::function<void()> &redraw)
 {
-    const SizeRule rule = ResizeRule(window->width() * TwipsPerPixel, window->height() * TwipsPerPixel,
-                                     window->isMaximized(), window->isMinimized());
+    const SizeRule rule = ResizeRule(window->width() * TwipsPerPixel, window->isMaximized(), window->isMinimized());
     switch (rule.action) {
     case SizeRule::Nothing:
         return;
     case SizeRule::Restore:
         window->showNormal();
         window->move(0, 0);
-        window->resize(twips(rule.width), twips(rule.height));
+        window->resize(twips(rule.width), fixedHeight);
         return;
     case SizeRule::Widen:
-        window->resize(twips(rule.width), twips(rule.height));
+        window->resize(twips(rule.width), fixedHeight);
         return;
     case SizeRule::Layout:
-        if (window->height() != twips(rule.height))
-            window->resize(window->width(), twips(rule.height));
+        if (window->height() != fixedHeight)
+            window->resize(window->width(), fixedHeight);
         const int traceWidth = twips(rule.width - TraceWidthMargin);
         for (PictureBox *box : pictures.Wave)
             box->resize(traceWidth, box->height());

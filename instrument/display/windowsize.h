@@ -9,7 +9,7 @@ class QWidget;
 
 namespace quelb::display {
 
-// In twips.
+// In twips; the height includes the window system's caption and borders.
 constexpr int FixedWindowHeight = 6765;
 constexpr int MinimumWindowWidth = 9090;
 constexpr int TraceWidthMargin = 2835;   // the window's width beside the traces
@@ -18,18 +18,19 @@ struct SizeRule {
     enum Action {
         Nothing,    // minimized
         Restore,    // maximized: a normal window at the top left, as wide, at the fixed height
-        Widen,      // too narrow: width and height set, the next resize lays out
-        Layout,     // height set when it differs, traces as wide as the window allows, redraw
+        Widen,      // too narrow: the minimum width at the fixed height; the next resize lays out
+        Layout,     // the fixed height, traces as wide as the window allows, redraw
     } action;
-    int width;
-    int height;
+    int width;      // twips
 };
 
-SizeRule ResizeRule(int width, int height, bool maximized, bool minimized);
+SizeRule ResizeRule(int width, bool maximized, bool minimized);
 
-// Applies the rule to the window after a change of its size or state; the
-// layout sets the width of the ruler, the traces and the cursor strip and
-// then redraws.
-void ApplyResizeRule(QWidget *window, const DisplayPictures &pictures, const std::function<void()> &redraw);
+// Applies the rule to the window after a change of its size or state;
+// fixedHeight is the window's height in pixels as the window system counts
+// it. The layout sets the width of the ruler, the traces and the cursor
+// strip and then redraws.
+void ApplyResizeRule(QWidget *window, int fixedHeight, const DisplayPictures &pictures,
+                     const std::function<void()> &redraw);
 
 } // namespace quelb::display

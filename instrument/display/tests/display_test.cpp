@@ -192,30 +192,27 @@ TEST_F(Display, OverviewShowsTheVisibleStretchAndTheMarkers)
 
 TEST(WindowSize, Rules)
 {
-    EXPECT_EQ(ResizeRule(12000, 9000, true, false).action, SizeRule::Restore);
-    EXPECT_EQ(ResizeRule(12000, 9000, true, false).height, 6765);
-    EXPECT_EQ(ResizeRule(8000, 6765, false, true).action, SizeRule::Nothing);
-    const SizeRule narrow = ResizeRule(8000, 6000, false, false);
+    EXPECT_EQ(ResizeRule(12000, true, false).action, SizeRule::Restore);
+    EXPECT_EQ(ResizeRule(12000, true, false).width, 12000);
+    EXPECT_EQ(ResizeRule(8000, false, true).action, SizeRule::Nothing);
+    const SizeRule narrow = ResizeRule(8000, false, false);
     EXPECT_EQ(narrow.action, SizeRule::Widen);
     EXPECT_EQ(narrow.width, 9090);
-    EXPECT_EQ(narrow.height, 6765);
-    const SizeRule layout = ResizeRule(12915, 6000, false, false);
-    EXPECT_EQ(layout.action, SizeRule::Layout);
-    EXPECT_EQ(layout.height, 6765);
+    EXPECT_EQ(ResizeRule(9090, false, false).action, SizeRule::Layout);
 }
 
 TEST_F(Display, ResizeLaysOutTheTraces)
 {
     window->resize(1000, 300);
     int redraws = 0;
-    ApplyResizeRule(window.get(), display->Pictures(), [&] { ++redraws; });
+    ApplyResizeRule(window.get(), 451, display->Pictures(), [&] { ++redraws; });
     EXPECT_EQ(window->height(), 451);
     EXPECT_EQ(display->Pictures().Wave[5]->width(), 1000 - 189);
     EXPECT_EQ(display->Pictures().TimeStamp->width(), 1000 - 189);
     EXPECT_EQ(redraws, 1);
 
     window->resize(500, 451);
-    ApplyResizeRule(window.get(), display->Pictures(), [&] { ++redraws; });
+    ApplyResizeRule(window.get(), 451, display->Pictures(), [&] { ++redraws; });
     EXPECT_EQ(window->width(), 606);
     EXPECT_EQ(redraws, 1);
 }

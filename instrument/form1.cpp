@@ -1,0 +1,165 @@
+#include "form1.h"
+
+#include "colors.h"
+#include "triggerpictures.h"
+#include "wjmodule.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+
+namespace quelb::instrument {
+
+using toolkit::twipsRect;
+
+namespace {
+
+template <typename Widget>
+Widget *place(Widget *widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(twipsRect(left, top, width, height));
+    return widget;
+}
+
+QLabel *label(QWidget *parent, const QString &text, int left, int top, int width, int height)
+{
+    auto *l = place(new QLabel(text, parent), left, top, width, height);
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return l;
+}
+
+QLabel *titleLabel(QWidget *parent, const QString &text, double points, int left, int top, int width, int height)
+{
+    QLabel *l = label(parent, text, left, top, width, height);
+    QFont font = l->font();
+    font.setPointSizeF(points);
+    font.setBold(true);
+    l->setFont(font);
+    l->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    return l;
+}
+
+QComboBox *comboBox(QWidget *parent, bool editable, const QString &toolTip, int left, int top, int width, int height)
+{
+    auto *box = place(new QComboBox(parent), left, top, width, height);
+    box->setEditable(editable);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->setToolTip(toolTip);
+    return box;
+}
+
+// Design size of the window in twips, and what its caption, menu bar and
+// borders take of the height.
+constexpr int DesignWidth = 12915, DesignHeight = 6765;
+constexpr int FrameHeight = 750;
+
+} // namespace
+
+Form1::Form1(WJModule &module) : module_(module)
+{
+    setWindowTitle(QStringLiteral("Quelb QV Logic Analyzer"));
+    setFont(QFont(QStringLiteral("Arial"), 8));
+    auto *client = new QWidget(this);
+    setCentralWidget(client);
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
+    ExitMenu = file->addAction(QStringLiteral("Exit"));
+    QMenu *setup = menuBar()->addMenu(QStringLiteral("Setup"));
+    RateTestMenu = setup->addAction(QStringLiteral("Sample Rate Test"));
+
+    DontCare = drawTriggerPicture(TriggerCondition::DontCare);
+    High = drawTriggerPicture(TriggerCondition::High);
+    Low = drawTriggerPicture(TriggerCondition::Low);
+    Rise = drawTriggerPicture(TriggerCondition::Rise);
+    Fall = drawTriggerPicture(TriggerCondition::Fall);
+
+    // Pod choice and the program's name, bottom left.
+    Label4 = label(client, QStringLiteral("Pod Number"), 120, 3240, 975, 255);
+    PodList = comboBox(client, true, QStringLiteral("Choose the Pod ID to use"), 120, 3480, 975, 315);
+    Label5 = titleLabel(client, QStringLiteral("Quelb QV"), 18, 120, 3960, 2415, 375);
+    Label6 = titleLabel(client, QStringLiteral("Logic Analyzer"), 9.75, 120, 4320, 2535, 255);
+    // The start-up log lies below the visible part of the window.
+    Output = place(new toolkit::PictureBox(client), 4920, 6480, 4695, 2895);
+
+    // Trigger grid: one column per step, one row per signal, in line with the traces.
+    Label7 = label(client, QStringLiteral("   1      2      3     4"), 1200, 0, 1455, 255);
+    for (int index = 0; index < 32; ++index) {
+        QToolButton *button = pictureButton(client, 1200 + 360 * (index / 8), 240 + 360 * (index % 8));
+        button->setToolTip(QStringLiteral("Click here to change the trigger level or search level"));
+        Trig.add(button);
+    }
+    Command6 = place(new QPushButton(QStringLiteral("Clear"), client), 1200, 3120, 1455, 255);
+    Command6->setToolTip(QStringLiteral("Click here to clear out the trigger levels above"));
+
+    AcquisitionControl = place(new toolkit::Frame(QStringLiteral("Acquisition Control"), client), 7440, 3360, 5415, 2055);
+    QWidget *frame = AcquisitionControl;
+    Status = label(frame, QStringLiteral("Stopped"), 120, 720, 1335, 495);
+    Status->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Status->setAlignment(Qt::AlignCenter);
+    toolkit::setBackColor(Status, toolkit::bgrColor(0xFF));
+    QFont bold = Status->font();
+    bold.setBold(true);
+    Status->setFont(bold);
+    Status->setToolTip(QStringLiteral("Acquisition Status"));
+    SizeList = comboBox(frame, true, QStringLiteral("Select the buffer size you want to use."), 1680, 240, 1815, 315);
+    Label2 = label(frame, QStringLiteral("at"), 3600, 240, 255, 255);
+    Label2->setAlignment(Qt::AlignCenter);
+    RateList = comboBox(frame, false, QStringLiteral("Select the Sample Rate to sample the Pod signals"), 3960, 240, 1215, 315);
+    InternalCLK = place(new toolkit::OptionButton(
+        QStringLiteral("CLK signal is an output - Quelb generates sample timing internally"), frame), 1680, 720, 3615, 375);
+    InternalCLK->setChecked(true);
+    ExternalCLK = place(new toolkit::OptionButton(
+        QStringLiteral("CLK signal is an input - Your circuit generates the sample timing externally"), frame), 1680, 1080, 3375, 495);
+    Label12 = label(frame, QStringLiteral("Capture on TRIG"), 1920, 1680, 1305, 255);
+    TRIGValid = pictureButton(frame, 3240, 1560);
+    Label11 = label(frame, QStringLiteral("Sample Edge"), 3720, 1680, 1185, 255);
+    CLKEdge = pictureButton(frame, 4920, 1560);
+
+    resize(toolkit::twips(DesignWidth), toolkit::twips(DesignHeight - FrameHeight) + menuBar()->sizeHint().height());
+
+    WJModule *m = &module_;
+    connect(ExitMenu, &QAction::triggered, this, [m] { m->EndProgram(); });
+    connect(RateTestMenu, &QAction::triggered, this, [m] { m->RateTestMenuClick(); });
+    connect(PodList, &QComboBox::activated, this, [m] { m->PodListClick(); });
+    connect(RateList, &QComboBox::activated, this, [m] { m->RateListClick(); });
+    connect(SizeList, &QComboBox::activated, this, [m] { m->SizeListClick(); });
+    connect(InternalCLK, &QRadioButton::toggled, this, [m](bool on) { if (on) m->InternalCLKClick(); });
+    connect(ExternalCLK, &QRadioButton::toggled, this, [m](bool on) { if (on) m->ExternalCLKClick(); });
+    connect(CLKEdge, &QToolButton::clicked, this, [m] { m->CLKEdgeClick(); });
+    connect(TRIGValid, &QToolButton::clicked, this, [m] { m->TRIGValidClick(); });
+    connect(Command6, &QPushButton::clicked, this, [m] { m->Command6Click(); });
+    Trig.onClicked([m](int index) { m->TrigClick(index); });
+    module_.attach(this);
+}
+
+QToolButton *Form1::pictureButton(QWidget *parent, int left, int top)
+{
+    auto *button = place(new QToolButton(parent), left, top, 375, 375);
+    button->setIconSize(QSize(21, 21));
+    return button;
+}
+
+void Form1::Load()
+{
+    module_.InitDone = false;
+    module_.InitializeInstrument();
+}
+
+const QIcon &Form1::TriggerPicture(uint8_t condition) const
+{
+    switch (condition) {
+    case TriggerCondition::High: return High;
+    case TriggerCondition::Low: return Low;
+    case TriggerCondition::Rise: return Rise;
+    case TriggerCondition::Fall: return Fall;
+    default: return DontCare;
+    }
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    module_.EndProgram();
+}
+
+} // namespace quelb::instrument

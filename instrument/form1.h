@@ -1,0 +1,62 @@
+#pragma once
+// Form1: the logic analyzer's main window. It owns the controls, under their
+// designer names and at their designed places, and hands every event to the
+// instrument module.
+#include "controls.h"
+#include "optionbutton.h"
+#include "picturebox.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QIcon>
+#include <QLabel>
+#include <QMainWindow>
+#include <QToolButton>
+#include <QPushButton>
+
+namespace quelb::instrument {
+
+class WJModule;
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Form1(WJModule &module);
+
+    // The window's Load: runs the start-up.
+    void Load();
+
+    // The picture of a trigger condition (0 don't care ... 4 falling edge).
+    const QIcon &TriggerPicture(uint8_t condition) const;
+
+    QLabel *Label4, *Label5, *Label6;
+    QComboBox *PodList;
+    toolkit::PictureBox *Output;
+    QAction *ExitMenu, *RateTestMenu;
+
+    toolkit::Frame *AcquisitionControl;
+    QLabel *Status;
+    QComboBox *SizeList;
+    QLabel *Label2;
+    QComboBox *RateList;
+    toolkit::OptionButton *InternalCLK, *ExternalCLK;
+    QLabel *Label12, *Label11;
+    QToolButton *TRIGValid, *CLKEdge;
+
+    toolkit::ControlArray<QToolButton> Trig;
+    QLabel *Label7;
+    QPushButton *Command6;
+
+    // The five trigger pictures (kept as plain pictures, never shown alone).
+    QIcon DontCare, High, Low, Rise, Fall;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QToolButton *pictureButton(QWidget *parent, int left, int top);
+
+    WJModule &module_;
+};
+
+} // namespace quelb::instrument

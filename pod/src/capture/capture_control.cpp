@@ -13,7 +13,7 @@ namespace {
 constexpr uint32_t kReadyWaitMs = 2000;
 constexpr uint32_t kReadyReadTimeoutMs = 500;
 constexpr uint32_t kStopBlockSettleMs = 500;
-constexpr uint32_t kQueueWaitMs = 100;
+constexpr uint32_t kQueueWaitMs = 2000; // a worker queues its reads in well under a millisecond
 constexpr uint8_t kReady = 0x55;
 constexpr int kMixedImage = 9;
 

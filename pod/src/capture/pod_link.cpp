@@ -26,7 +26,11 @@ public:
         : device_(std::move(device)), endpoint_(endpoint)
     {
     }
-    const std::shared_ptr<UsbDevice> &device() const { return device_; }
+    // True while this stream drives that endpoint of that device.
+    bool drives(const std::shared_ptr<UsbDevice> &device, const UsbEndpoint &endpoint) const
+    {
+        return device_ == device && &endpoint_ == &endpoint;
+    }
 
     void abort() override { endpoint_.Abort(); }
     void reset() override { endpoint_.Reset(); }
@@ -110,7 +114,8 @@ public:
             stream_.reset();
             return nullptr;
         }
-        if (!stream_ || stream_->device() != pod)
+        // A reopened pod has new endpoint objects: never keep a stale one.
+        if (!stream_ || !stream_->drives(pod, *ep))
             stream_ = std::make_unique<PodSampleStream>(std::move(pod), *ep);
         return stream_.get();
     }
@@ -119,12 +124,12 @@ private:
     std::unique_ptr<PodSampleStream> stream_;
 };
 
+// Constant-initialised, so it outlives the library state, whose end stops
+// a running worker through it.
+constinit CurrentPodLink podLink;
+
 } // namespace
 
-CaptureLink &currentPodLink()
-{
-    static CurrentPodLink link;
-    return link;
-}
+CaptureLink &currentPodLink() { return podLink; }
 
 } // namespace quelb

@@ -235,8 +235,8 @@ TEST_F(CaptureControl, StreamingFillsTheRingAndReportsTheDrop)
     ASSERT_TRUE(eventually([] { return StreamBufferCount() == 199; }));
     ASSERT_TRUE(eventually([] { return state().capture.streamOverflow.load() != 0; }));
     EXPECT_EQ(StreamBuffersLeft(), 0u);
-    EXPECT_EQ(StreamBufferOverflow(), 1);
     EXPECT_EQ(StopStream(), 1);
+    EXPECT_EQ(StreamBufferOverflow(), 1);
     EXPECT_EQ(StreamBufferOverflow(), 0);
     std::vector<uint8_t> block(B);
     ASSERT_EQ(GetNextStreamBuffer(block.data()), 1);

@@ -1,0 +1,59 @@
+#pragma once
+// The capture images of the simulated pod: how they pace the stream and how
+// their analog front end errs, plus signal sources that the capture images
+// sample quickly (by their edges instead of sample by sample).
+#include "podsim/signals.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace podsim {
+
+enum class Pacing : uint8_t {
+    RealTime,     // samples at the sample rate into a small FIFO; a full FIFO breaks the stream
+    AsFastAsRead, // every read is filled at once; the stream never breaks (tests)
+};
+
+struct CaptureModel {
+    Pacing pacing = Pacing::RealTime;
+    // The most bytes per second the host takes (0 = no limit): a faster stream
+    // fills the FIFO and breaks, as on a computer that cannot keep up.
+    double hostBytesPerSecond = 0;
+    uint32_t fifoBytes = 4096;
+    // Analog front end per channel (CH1, CH2): reads gain x volts + zero error.
+    std::array<double, 2> analogGain{1.0, 1.0};
+    std::array<double, 2> analogZeroVolts{0.0, 0.0};
+};
+
+// For captures started afterwards, on every simulated pod.
+void setCaptureModel(const CaptureModel &model);
+CaptureModel captureModel();
+
+// A logic source that knows when it may next change level.
+class EdgeSource : public LogicSource {
+public:
+    // The first time after `seconds` at which the level changes (infinity: never).
+    virtual double nextEdge(double seconds) const = 0;
+};
+
+// Bit `bit` of a counter that counts up every `stepSeconds`, from 0 at `startSeconds`.
+std::shared_ptr<EdgeSource> counterBit(int bit, double stepSeconds, double startSeconds = 0);
+// `initial` until the first of the (increasing) edge times, toggled at each.
+std::shared_ptr<EdgeSource> scriptedEdges(bool initial, std::vector<double> edgeSeconds);
+// A clock that is high for the first half of each period from `phaseSeconds` on.
+std::shared_ptr<EdgeSource> squareClock(double periodSeconds, double phaseSeconds = 0);
+
+std::shared_ptr<AnalogSource> squareWave(double lowVolts, double highVolts, double hertz);
+// From `fromVolts` to `toVolts` over each period, then back at once.
+std::shared_ptr<AnalogSource> rampWave(double fromVolts, double toVolts, double periodSeconds);
+// `base`, except within `widthSeconds` after each spike time, where it reads `spikeVolts`.
+std::shared_ptr<AnalogSource> withSpikes(std::shared_ptr<AnalogSource> base, std::vector<double> spikeSeconds,
+                                         double widthSeconds, double spikeVolts);
+
+// The analog count (0..255) the pod reports for a voltage: 128 at 0 V,
+// 0.078125 V per count.
+uint8_t analogCount(double volts);
+
+} // namespace podsim

@@ -7,15 +7,15 @@
 namespace quelb::instrument {
 
 const std::array<Rate, 9> Rates = {{
-    {"24 Msps", 247, 1000.0 / 24},
-    {"16 Msps", 167, 62.5},
-    {"12 Msps", 127, 1000.0 / 12},
-    {" 8 Msps", 87, 125},
-    {" 6 Msps", 67, 1000.0 / 6},
-    {" 4 Msps", 47, 250},
-    {" 3 Msps", 37, 1000.0 / 3},
-    {" 2 Msps", 27, 500},
-    {" 1 Msps", 17, 1000},
+    {"24 Msps", 247},
+    {"16 Msps", 167},
+    {"12 Msps", 127},
+    {" 8 Msps", 87},
+    {" 6 Msps", 67},
+    {" 4 Msps", 47},
+    {" 3 Msps", 37},
+    {" 2 Msps", 27},
+    {" 1 Msps", 17},
 }};
 
 std::vector<Rate> listedRates(bool demoMode, uint8_t maxRateCode)

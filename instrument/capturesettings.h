@@ -12,8 +12,7 @@ namespace quelb::instrument {
 
 struct Rate {
     std::string_view text;   // as the rate list shows it
-    uint8_t code;            // ten times the Msps plus 7
-    double nsPerSample;
+    uint8_t code;            // ten times the Msps plus 7; its sample period: display::NsPerSample
 };
 
 // Fastest first.

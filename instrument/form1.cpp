@@ -1,6 +1,8 @@
 #include "form1.h"
 
+#include "captureview.h"
 #include "colors.h"
+#include "windowsize.h"
 #include "triggerpictures.h"
 #include "wjmodule.h"
 
@@ -115,6 +117,13 @@ Form1::Form1(WJModule &module) : module_(module)
     Label11 = label(frame, QStringLiteral("Sample Edge"), 3720, 1680, 1185, 255);
     CLKEdge = pictureButton(frame, 4920, 1560);
 
+    DisplayControl = place(new toolkit::Frame(QStringLiteral("Display Control"), client), 2760, 3360, 4575, 2055);
+    Display = display::BuildDisplayPictures(client, DisplayControl);
+    Acquisition = capturerun::BuildAcquisitionControls(AcquisitionControl);
+    Command2 = place(new QPushButton(QStringLiteral("Draw"), client), 4920, 6480, 1215, 375);
+    parts_ = std::make_unique<CaptureView>(module_, *this);
+    connect(Command2, &QPushButton::clicked, this, [this] { RedrawScreen(); });
+
     resize(toolkit::twips(DesignWidth), toolkit::twips(DesignHeight - FrameHeight) + menuBar()->sizeHint().height());
 
     WJModule *m = &module_;
@@ -130,6 +139,32 @@ Form1::Form1(WJModule &module) : module_(module)
     connect(Command6, &QPushButton::clicked, this, [m] { m->Command6Click(); });
     Trig.onClicked([m](int index) { m->TrigClick(index); });
     module_.attach(this);
+}
+
+Form1::~Form1() = default;
+
+void Form1::RedrawScreen()
+{
+    parts_->RefreshDisplay();
+}
+
+void Form1::applySizeRules()
+{
+    display::ApplyResizeRule(this, toolkit::twips(DesignHeight - FrameHeight) + menuBar()->sizeHint().height(),
+                             Display, [this] { RedrawScreen(); });
+}
+
+void Form1::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    applySizeRules();
+}
+
+void Form1::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        applySizeRules();
 }
 
 QToolButton *Form1::pictureButton(QWidget *parent, int left, int top)

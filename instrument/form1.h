@@ -2,9 +2,11 @@
 // Form1: the logic analyzer's main window. It owns the controls, under their
 // designer names and at their designed places, and hands every event to the
 // instrument module.
+#include "capturerun.h"
 #include "controls.h"
 #include "optionbutton.h"
 #include "picturebox.h"
+#include "waveformdisplay.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -13,15 +15,18 @@
 #include <QMainWindow>
 #include <QToolButton>
 #include <QPushButton>
+#include <memory>
 
 namespace quelb::instrument {
 
+class CaptureView;
 class WJModule;
 
 class Form1 : public QMainWindow {
     Q_OBJECT
 public:
     explicit Form1(WJModule &module);
+    ~Form1() override;
 
     // The window's Load: runs the start-up.
     void Load();
@@ -47,16 +52,33 @@ public:
     QLabel *Label7;
     QPushButton *Command6;
 
+    // The waveform display (Display Control frame, ruler, traces, cursor
+    // strip) and the capture run's controls.
+    toolkit::Frame *DisplayControl;
+    display::DisplayPictures Display;
+    capturerun::AcquisitionControls Acquisition;
+    QPushButton *Command2;   // "Draw", below the visible area
+
+    // The capture run and the display, wired to the module.
+    CaptureView &Parts() { return *parts_; }
+    // Redraws the display.
+    void RedrawScreen();
+
     // The five trigger pictures (kept as plain pictures, never shown alone).
     QIcon DontCare, High, Low, Rise, Fall;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QToolButton *pictureButton(QWidget *parent, int left, int top);
 
+    void applySizeRules();
+
     WJModule &module_;
+    std::unique_ptr<CaptureView> parts_;
 };
 
 } // namespace quelb::instrument

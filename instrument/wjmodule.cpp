@@ -1,5 +1,6 @@
 #include "wjmodule.h"
 
+#include "captureview.h"
 #include "colors.h"
 #include "form1.h"
 #include "numtext.h"
@@ -248,6 +249,7 @@ void WJModule::InternalCLKClick()
     form_->RateList->setEnabled(true);
     form_->TRIGValid->setEnabled(false);
     form_->CLKEdge->setEnabled(false);
+    RefreshDisplay();
 }
 
 void WJModule::ExternalCLKClick()
@@ -255,6 +257,12 @@ void WJModule::ExternalCLKClick()
     form_->RateList->setEnabled(false);
     form_->TRIGValid->setEnabled(true);
     form_->CLKEdge->setEnabled(true);
+    RefreshDisplay();
+}
+
+void WJModule::RefreshDisplay()
+{
+    form_->Parts().RefreshDisplay();
 }
 
 void WJModule::CLKEdgeClick()

@@ -6,6 +6,7 @@
 #include "capturesettings.h"
 #include "services.h"
 #include "settingsstore.h"
+#include "viewstate.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,7 +17,7 @@ namespace quelb::instrument {
 
 class Form1;
 
-class WJModule {
+class WJModule : public display::ViewState {
 public:
     WJModule(toolkit::Services &services, const QString &programName);
     virtual ~WJModule() = default;
@@ -46,10 +47,6 @@ public:
     uint8_t ClockEdgeMode = 0;     // external clock: 0 rising, 1 falling
     uint8_t TrigValidMode = 0;     // external clock TRIG qualifier: 0 don't care, 1 high, 2 low
     std::array<uint32_t, 10> TraceColors{}; // &HBBGGRR per signal, 8 = white
-    int32_t CursorX = 0;
-    int32_t CursorO = 0;
-    int32_t TimeReference = 0;     // 0 trigger, 1 X cursor, 2 O cursor
-    bool HairlineShown = false;
     QStringList OutputLog;         // the start-up log lines, also printed into Output
 
     // ---- procedures ----
@@ -60,6 +57,8 @@ public:
     void FillRateAndSizeLists();
     void BuildTriggerPatterns();
     void PrintOutput(const QString &line);
+    // The redraw of the traces, ruler, readouts and overview.
+    void RefreshDisplay();
     // Ends the program at once, after stopping a running capture.
     virtual void EndProgram();
 

@@ -1,0 +1,115 @@
+#pragma once
+// One capture run of a logic capture window: the Acquire / Stop button, the
+// 250 ms status poll with its status label and progress bar, and the end of
+// the capture that hands the result to the display. The pod is reached
+// through a CaptureEngine, the program's state through a CaptureHost, so the
+// run is the same for every program and testable without a pod.
+#include "capturerules.h"
+#include "picturebox.h"
+#include "services.h"
+#include "viewstate.h"
+
+#include <QLabel>
+#include <QObject>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <array>
+#include <cstdint>
+
+namespace quelb::capturerun {
+
+// The settings a capture starts with.
+struct CaptureRequest {
+    uint8_t rateCode = 0;
+    uint32_t clockSelector = 2;
+    uint8_t *triggerPatterns = nullptr;
+    int32_t triggerSteps = 0;
+    uint8_t *buffer = nullptr;
+    int32_t numberOfSamples = 0;
+};
+
+// The library's capture calls.
+class CaptureEngine {
+public:
+    virtual ~CaptureEngine() = default;
+    virtual int32_t Start(const CaptureRequest &request, uint32_t postTrigger) = 0;
+    // Fills the status; returns the pod status byte.
+    virtual int32_t Status(CaptureStatusValues &status) = 0;
+    // Returns once the capture thread has finished.
+    virtual void Stop() = 0;
+    // Fills the current buffer with the demo pattern.
+    virtual void Demo() = 0;
+};
+
+// What the run needs of its program.
+class CaptureHost {
+public:
+    virtual ~CaptureHost() = default;
+    virtual bool DemoMode() const = 0;
+    // Builds the trigger patterns and gives the settings of the next capture.
+    virtual CaptureRequest PrepareCapture() = 0;
+    // Sets Capturing; while it is true the program refuses what would free or
+    // replace the buffer the capture writes (buffer size, file, pod).
+    virtual void SetCapturing(bool capturing) = 0;
+    virtual int32_t NumberOfSamples() const = 0;
+    // The result of the last status read (or pod opening).
+    virtual int32_t LastResult() const = 0;
+    virtual void SetLastResult(int32_t result) = 0;
+    virtual void SetDataValid() = 0;
+    // The capture-state label: back colour (&HBBGGRR), then caption.
+    virtual void SetStatus(uint32_t colour, const QString &caption) = 0;
+    // Selects the next slower entry of the rate list, running its Click;
+    // nothing when the slowest is selected.
+    virtual void SelectSlowerRate() = 0;
+    virtual display::ViewState &View() = 0;
+    virtual void CenterDisplayOn(int32_t sample) = 0;
+    virtual void RefreshDisplay() = 0;
+    virtual toolkit::Services &Services() = 0;
+    virtual QWidget *Owner() = 0;
+};
+
+// The controls of the run in the frame "Acquisition Control" (the status
+// label there is the program's: other procedures write it too).
+struct AcquisitionControls {
+    QPushButton *Command1 = nullptr;
+    toolkit::PictureBox *Progress = nullptr;
+    QLabel *Label3 = nullptr;
+    QScrollBar *TriggerPositionScroll = nullptr;
+};
+AcquisitionControls BuildAcquisitionControls(QWidget *frame);
+
+class CaptureRun : public QObject {
+    Q_OBJECT
+public:
+    CaptureRun(const AcquisitionControls &controls, CaptureHost &host, CaptureEngine &engine);
+
+    // Click of Command1: Acquire, or Stop while capturing.
+    void Command1Click();
+    // One status poll (the timer's event).
+    void Timer1Timer();
+    void EndCapture();
+
+    const AcquisitionControls &Controls() const { return controls_; }
+    QTimer &Timer1() { return timer_; }
+    bool Capturing() const { return capturing_; }
+    // The status values as last read, and their diagnostic texts (" n").
+    const CaptureStatusValues &LastStatus() const { return status_; }
+    const std::array<QString, 7> &StatusTexts() const { return statusTexts_; }
+
+private:
+    void readStatus();
+    void setStatus(uint32_t colour, const QString &caption);
+    void setCapturing(bool capturing);
+
+    AcquisitionControls controls_;
+    CaptureHost &host_;
+    CaptureEngine &engine_;
+    QTimer timer_;
+    bool capturing_ = false;
+    CaptureStatusValues status_;
+    std::array<QString, 7> statusTexts_;
+    uint32_t statusColour_ = Red;
+};
+
+} // namespace quelb::capturerun

@@ -2,7 +2,6 @@
 // TRG, and the pattern put out one byte per sample period.
 #include "podsim/generator.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -232,17 +231,20 @@ const BehaviourRegistration oldGenerator{ImageKind::OldGenerator, make};
 
 void setGeneratorRealTime(bool realTime) { realTimeWanted.store(realTime); }
 
-std::shared_ptr<LogicSource> recordedLine(std::vector<OutputStep> steps, int line, double delaySeconds)
+std::shared_ptr<EdgeSource> recordedLine(const std::vector<OutputStep> &steps, int line, double delaySeconds)
 {
-    return logicFunction([steps = std::move(steps), line, delaySeconds](double seconds) {
-        if (steps.empty())
-            return true;
-        const auto ns = static_cast<int64_t>((seconds - delaySeconds) * 1e9);
-        auto after = std::upper_bound(steps.begin(), steps.end(), ns,
-                                      [](int64_t t, const OutputStep &step) { return t < step.timeNs; });
-        const OutputStep &step = after == steps.begin() ? steps.front() : *(after - 1);
-        return ((step.levels >> line) & 1) != 0;
-    });
+    const auto bit = [line](const OutputStep &step) { return ((step.levels >> line) & 1) != 0; };
+    if (steps.empty())
+        return scriptedEdges(true, {});
+    std::vector<double> edges;
+    bool level = bit(steps.front());
+    for (const OutputStep &step : steps) {
+        if (bit(step) == level)
+            continue;
+        level = !level;
+        edges.push_back(static_cast<double>(step.timeNs) * 1e-9 + delaySeconds);
+    }
+    return scriptedEdges(bit(steps.front()), std::move(edges));
 }
 
 } // namespace podsim

@@ -8,8 +8,8 @@
 // pattern byte per sample period on the eight lines, changing them on the
 // chosen CLK edge. Writes on 0x02 are held until the start condition was met
 // and the pod has room for them.
+#include "podsim/capture.h"
 #include "podsim/sim.h"
-#include "podsim/signals.h"
 
 #include <memory>
 #include <vector>
@@ -22,8 +22,8 @@ namespace podsim {
 // Applies to generator images started afterwards.
 void setGeneratorRealTime(bool realTime);
 
-// Line n of recorded outputs as a logic source, shifted by `delaySeconds`
-// (the level before the first step is that step's level).
-std::shared_ptr<LogicSource> recordedLine(std::vector<OutputStep> steps, int line, double delaySeconds = 0);
+// Line n of recorded outputs as an input, shifted by `delaySeconds` (the
+// level before the first step is that step's level).
+std::shared_ptr<EdgeSource> recordedLine(const std::vector<OutputStep> &steps, int line, double delaySeconds = 0);
 
 } // namespace podsim

@@ -1,4 +1,5 @@
 #include "sim_fixture.h"
+#include "podsim/capture.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,8 @@ TEST(SimScene, MalformedScenesNameTheLine)
         {"pod 1\neeprom 96 0x100\n", "line 2: bad eeprom byte"},
         {"pod 1\neeprom 16384 1\n", "line 2: bad eeprom address"},
         {"pod 1\nloop 0 1\n", "line 2: unknown keyword loop"},
+        {"host fast\npod 1\n", "line 1: bad host rate"},
+        {"host -1\n", "line 1: bad host rate"},
     };
     for (const auto &c : cases) {
         std::string error;
@@ -72,6 +75,14 @@ TEST(SimScene, PodOptionsReachTheDevices)
     EXPECT_EQ(pods[0]->eepromContents()[97], 2);
     EXPECT_EQ(pods[0]->eepromContents()[98], 0x14) << "the rest of the default stays";
     EXPECT_TRUE(pods[1]->spec().failsToOpen);
+}
+
+TEST(SimScene, HostRateLimitsTheCaptureStream)
+{
+    const podsim::CaptureModel before = podsim::captureModel();
+    ASSERT_NE(podsim::loadScene("slowhost"), nullptr);
+    EXPECT_EQ(podsim::captureModel().hostBytesPerSecond, 10e6);
+    podsim::setCaptureModel(before);
 }
 
 } // namespace

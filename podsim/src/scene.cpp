@@ -1,4 +1,5 @@
 // Scenes: which pods are plugged in and what their inputs see.
+#include "podsim/capture.h"
 #include "podsim/sim.h"
 
 #include <fstream>
@@ -15,6 +16,9 @@ const std::map<std::string, std::string> &builtinScenes()
          "line 0 clock 10us\nline 1 clock 20us\nline 2 clock 40us\nline 3 clock 80us\n"
          "line 4 clock 160us\nline 5 clock 320us\nline 6 clock 640us\nline 7 clock 1280us\n"
          "analog 1 sine 5 1000\nanalog 2 dc 2.5\n"},
+        {"slowhost",
+         "host 10\npod 1\n"
+         "line 0 clock 10us\nline 1 clock 20us\nline 2 clock 40us\nline 3 clock 80us\n"},
         {"two", "pod 5\npod 9\n"},
         {"empty", ""},
         {"models", "pod 1 product=18\npod 2 product=19\npod 3 product=20\npod 4 vendor=0x0001\n"},
@@ -173,6 +177,17 @@ std::shared_ptr<Sim> parseScene(const std::string &text, std::string *error)
             w.push_back(word);
         if (w.empty())
             continue;
+        if (w[0] == "host") {
+            // The computer the pods stream to: how many MB/s it takes before
+            // the pod's FIFO overflows (0 = no limit).
+            double megabytes = 0;
+            if (w.size() != 2 || !parseDouble(w[1], megabytes) || !(megabytes >= 0))
+                return fail("bad host rate");
+            CaptureModel model = captureModel();
+            model.hostBytesPerSecond = megabytes * 1e6;
+            setCaptureModel(model);
+            continue;
+        }
         if (w[0] == "pod") {
             DeviceSpec spec;
             if (!parsePodOptions(w, spec))

@@ -3,8 +3,8 @@
 #include "wjmodule.h"
 
 #include "clock.h"
-#include "fake_link.h"
 #include "fast_clock.h"
+#include "podsim/capture.h"
 #include "podsim/sim.h"
 
 #include <QSettings>
@@ -341,17 +341,20 @@ TEST_F(LogicAnalyzerOnPods, ListsThePodsOpensTheFirstAndChangesOnAChoice)
 TEST_F(LogicAnalyzerOnPods, FirstStartRunsTheSpeedTestAndStoresTheRates)
 {
     plug(1);
-    quelb::testing::FakeLink link;
-    quelb::testing::FastClock fast;
-    quelb::setCaptureLink(&link);
+    // The pod streams in real time on a clock that runs 20 times fast; the
+    // computer takes at most the given MB/s (one byte per logic sample).
+    quelb::testing::FastClock fast(20);
     quelb::setClock(&fast);
+    const podsim::CaptureModel before = podsim::captureModel();
     const struct { double ceilingMsps; uint8_t maxCode, code; const char *maxRate, *rate, *selected; int rates; } cases[] = {
-        {12.5, 127, 127, " 127", " 127", "12 Msps", 7},
+        {14, 127, 127, " 127", " 127", "12 Msps", 7},
         {0.5, 0, 27, " 0", " 27", " 2 Msps", 9}, // nothing passed: stored 0, runs again next time
     };
     for (const auto &c : cases) {
         QSettings("quelb", "quelbqvla").clear();
-        link.ceilingMsps = c.ceilingMsps;
+        podsim::CaptureModel model = before;
+        model.hostBytesPerSecond = c.ceilingMsps * 1e6;
+        podsim::setCaptureModel(model);
         WJModule fresh(services, "quelbqvla");
         Form1 window(fresh);
         window.Load();
@@ -367,6 +370,6 @@ TEST_F(LogicAnalyzerOnPods, FirstStartRunsTheSpeedTestAndStoresTheRates)
         EXPECT_EQ(window.Status->text(), "Stopped");
         EXPECT_EQ(fresh.OutputLog, QStringList({"InitOK", "BufferAllocated", "BufferAllocated"}));
     }
+    podsim::setCaptureModel(before);
     quelb::setClock(nullptr);
-    quelb::setCaptureLink(nullptr);
 }

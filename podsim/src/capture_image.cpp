@@ -247,8 +247,8 @@ private:
         // The pod's clock does not wait for the host's other work: real-time
         // scheduling when the system grants it, else normal priority.
         sched_param param{};
-        param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 10;
-        (void)pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+        param.sched_priority = sched_get_priority_min(SCHED_RR) + 10;
+        (void)pthread_setschedparam(pthread_self(), SCHED_RR, &param);
         while (!quit_) {
             std::this_thread::sleep_for(std::chrono::microseconds(500));
             pod_.withLock([this](Pod &pod) { paceStep(pod); });

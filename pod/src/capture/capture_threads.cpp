@@ -58,16 +58,18 @@ void *workerEntry(void *argument)
 }
 
 // Created real-time from the start, the worker is placed on a free core
-// instead of preempting the thread that starts it.
+// instead of preempting the thread that starts it. Round-robin, not FIFO:
+// workers of equal priority that never block (a pod read as fast as it
+// delivers) still take turns, so a stop never waits on a starved worker.
 bool createRealTimeThread(pthread_t &thread, WorkerStart *start)
 {
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0)
         return false;
     sched_param param{};
-    param.sched_priority = sched_get_priority_min(SCHED_FIFO) + 9;
+    param.sched_priority = sched_get_priority_min(SCHED_RR) + 9;
     bool created = pthread_attr_setinheritsched(&attributes, PTHREAD_EXPLICIT_SCHED) == 0 &&
-                   pthread_attr_setschedpolicy(&attributes, SCHED_FIFO) == 0 &&
+                   pthread_attr_setschedpolicy(&attributes, SCHED_RR) == 0 &&
                    pthread_attr_setschedparam(&attributes, &param) == 0 &&
                    pthread_create(&thread, &attributes, workerEntry, start) == 0;
     pthread_attr_destroy(&attributes);

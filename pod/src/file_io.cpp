@@ -120,10 +120,10 @@ bool ReplacingFile::commit()
     return false;
 }
 
-InputFile::InputFile(const char *path)
+InputFile::InputFile(const char *path, Links links)
 {
     if (path)
-        fd_ = ::open(path, O_RDONLY | O_CLOEXEC);
+        fd_ = ::open(path, O_RDONLY | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0));
 }
 
 InputFile::~InputFile()

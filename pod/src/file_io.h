@@ -38,7 +38,10 @@ private:
 
 class InputFile {
 public:
-    explicit InputFile(const char *path);
+    enum class Links { Follow, Refuse };
+    // Links::Refuse for files in a folder others may write to, where a
+    // planted symbolic link must not be followed.
+    explicit InputFile(const char *path, Links links = Links::Follow);
     InputFile(const InputFile &) = delete;
     InputFile &operator=(const InputFile &) = delete;
     ~InputFile();

@@ -1,6 +1,7 @@
 #include "generator/pattern_editing.h"
 
 #include "buffers.h"
+#include "file_io.h"
 
 #include <algorithm>
 #include <array>
@@ -14,17 +15,13 @@ namespace {
 
 constexpr int kBitsPerSample = 8;
 
-// Owns one descriptor of a scratch file. Scratch files sit in a directory
+// Owns the descriptor of a scratch file being written. Scratch files sit in a directory
 // others may write to, so a planted symbolic link is never followed.
 class ScratchFile {
 public:
     static ScratchFile create(const char *name)
     {
         return ScratchFile(::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-    }
-    static ScratchFile openForReading(const char *name)
-    {
-        return ScratchFile(::open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     }
     ScratchFile(const ScratchFile &) = delete;
     ScratchFile &operator=(const ScratchFile &) = delete;
@@ -48,21 +45,6 @@ public:
             size -= static_cast<size_t>(done);
         }
         return true;
-    }
-
-    // Reads until size bytes arrived or the file ended; the count read.
-    size_t readUpTo(uint8_t *data, size_t size)
-    {
-        size_t total = 0;
-        while (total < size) {
-            const ssize_t done = ::read(fd_, data + total, size - total);
-            if (done < 0 && errno == EINTR)
-                continue;
-            if (done <= 0)
-                break;
-            total += static_cast<size_t>(done);
-        }
-        return total;
     }
 
 private:
@@ -91,10 +73,12 @@ SampleRange limitedRange(size_t capacity, int32_t first, int32_t last)
 // The stored range of an opened scratch file, ordered; nullopt when the
 // header is short or either index lies outside the pattern. The files are
 // outside input: a range that does not fit is refused, not bent to fit.
-std::optional<SampleRange> readStoredRange(ScratchFile &file, size_t capacity)
+constexpr size_t kScratchHeaderBytes = 8;
+
+std::optional<SampleRange> readStoredRange(const InputFile &file, size_t capacity)
 {
-    std::array<uint8_t, 8> header{};
-    if (file.readUpTo(header.data(), header.size()) != header.size())
+    std::array<uint8_t, kScratchHeaderBytes> header{};
+    if (file.readAt(0, header) != header.size())
         return std::nullopt;
     const auto word = [&header](size_t at) {
         return static_cast<int32_t>(static_cast<uint32_t>(header[at]) | static_cast<uint32_t>(header[at + 1]) << 8 |
@@ -119,14 +103,14 @@ struct Placement {
 template <typename Place>
 uint32_t readBack(std::span<uint8_t> pattern, const char *fileName, Place place)
 {
-    ScratchFile file = ScratchFile::openForReading(fileName);
+    const InputFile file(fileName, InputFile::Links::Refuse);
     if (!file.isOpen())
         return 0;
     const std::optional<SampleRange> stored = readStoredRange(file, pattern.size());
     if (!stored)
         return 0;
     const Placement placement = place(*stored);
-    return static_cast<uint32_t>(file.readUpTo(pattern.data() + placement.at, placement.count));
+    return static_cast<uint32_t>(file.readAt(kScratchHeaderBytes, pattern.subspan(placement.at, placement.count)));
 }
 
 } // namespace

@@ -65,6 +65,9 @@ public:
     void RefreshDisplay(ViewState &view, const DisplaySource &source);
     void DrawTimeAxisAndReadouts(ViewState &view, const DisplaySource &source);
     void DrawOverview(const ViewState &view, const DisplaySource &source);
+    // Moves the inverted hairline over the traces to column x: the old line
+    // is inverted back first, so the pixels under it return.
+    void DrawHairline(ViewState &view, double x);
 
     const ScreenColumns &Columns() const { return columns_; }
     const DisplayPictures &Pictures() const { return pictures_; }

@@ -68,7 +68,7 @@ public:
     void BuildTriggerPatterns();
     void PrintOutput(const QString &line);
     // The redraw of the traces, ruler, readouts and overview.
-    void RefreshDisplay();
+    virtual void RefreshDisplay();
     // Ends the program at once, after stopping a running capture.
     virtual void EndProgram();
 
@@ -123,8 +123,6 @@ public:
     void SignalLabelClick(int index);
 
 protected:
-    // Samples one scroll step moves the view by; fractional zooms override.
-    virtual double ScrollSamples(int step) const;
     // The measurement mode chosen in "Cursor Insta-measure".
     display::MeasureMode InstaMode() const;
     // Draws the measurement at x over trace `index` (after a redraw).

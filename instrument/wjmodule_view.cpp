@@ -5,6 +5,7 @@
 #include "captureview.h"
 #include "form1.h"
 #include "navigation.h"
+#include "screencolumns.h"
 
 #include <quelbpod/quelbpod.h>
 
@@ -15,7 +16,7 @@ namespace quelb::instrument {
 
 int WJModule::TraceWidth() const
 {
-    return form_->Parts().Display().TraceWidth();
+    return display::TraceColumns(form_->Display.Wave[0]->width());
 }
 
 void WJModule::CenterDisplayOn(int32_t sample)
@@ -73,21 +74,16 @@ void WJModule::OverviewMouseUp()
     OverviewDragging = false;
 }
 
-double WJModule::ScrollSamples(int step) const
-{
-    return display::ScrollSamples(*this, step);
-}
-
 void WJModule::ScrollPress(int direction)
 {
     // A start that would leave the 32-bit range stays; the repeat still starts.
-    display::MoveScreenStart(*this, direction * ScrollSamples(toolkit::RepeatScroller::FirstStep));
+    display::MoveScreenStart(*this, direction * display::ScrollSamples(*this, toolkit::RepeatScroller::FirstStep));
     RefreshDisplay();
 }
 
 bool WJModule::ScrollTick(int direction, int step)
 {
-    if (!display::MoveScreenStart(*this, direction * ScrollSamples(step)))
+    if (!display::MoveScreenStart(*this, direction * display::ScrollSamples(*this, step)))
         return false;
     RefreshDisplay();
     return true;
@@ -110,7 +106,7 @@ void WJModule::XWindowMouseMove(double x)
 
 void WJModule::DrawHairline(double x)
 {
-    form_->Parts().Display().DrawHairline(*this, x);
+    display::DrawHairline(form_->Display.Wave, *this, x);
 }
 
 void WJModule::WaveMouseDownEvent(int, int button, double x, double)

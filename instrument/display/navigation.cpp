@@ -2,6 +2,7 @@
 
 #include "numtext.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -10,11 +11,27 @@ namespace quelb::display {
 using numtext::roundHalfEven;
 
 namespace {
-// Unrounded mirror values below this read as 0.
+
 bool roundsToZero(double mirror)
 {
     return roundHalfEven(mirror) == 0;
 }
+
+// The zoom the pointer arithmetic uses: a view zoomed by a time base keeps
+// the fraction of its samples per column.
+struct Scale {
+    double samplesPerPixel;
+    double pixelsPerSample;
+};
+
+Scale scaleOf(const ViewState &view)
+{
+    if (view.FractionalZoom)
+        return {view.FractionalSamplesPerPixel, static_cast<double>(std::max(view.PixelsPerSample, 1))};
+    const Zoom zoom = EffectiveZoom(view);
+    return {static_cast<double>(zoom.samplesPerPixel), static_cast<double>(zoom.pixelsPerSample)};
+}
+
 } // namespace
 
 void TakeZoom(ViewState &view)
@@ -77,10 +94,10 @@ void ZoomAll(ViewState &view, int width, int32_t numberOfSamples)
 
 double ScrollSamples(const ViewState &view, int step)
 {
-    const Zoom zoom = EffectiveZoom(view);
-    if (zoom.samplesPerPixel != 0)
-        return (static_cast<double>(zoom.samplesPerPixel) + 1) * step;
-    return static_cast<double>(step) / zoom.pixelsPerSample;
+    const Scale scale = scaleOf(view);
+    if (scale.samplesPerPixel != 0)
+        return (scale.samplesPerPixel + 1) * step;
+    return step / scale.pixelsPerSample;
 }
 
 bool MoveScreenStart(ViewState &view, double samples)
@@ -94,26 +111,26 @@ bool MoveScreenStart(ViewState &view, double samples)
 
 int32_t CursorSampleAt(const ViewState &view, double x)
 {
-    const Zoom zoom = EffectiveZoom(view);
-    if (zoom.samplesPerPixel != 0)
-        return ToSample(x * zoom.samplesPerPixel + view.ScreenStart);
-    return ToSample(x / zoom.pixelsPerSample + view.ScreenStart);
+    const Scale scale = scaleOf(view);
+    if (scale.samplesPerPixel != 0)
+        return ToSample(x * scale.samplesPerPixel + view.ScreenStart);
+    return ToSample(x / scale.pixelsPerSample + view.ScreenStart);
 }
 
 int32_t MeasureSampleAt(const ViewState &view, double x)
 {
-    const Zoom zoom = EffectiveZoom(view);
-    if (zoom.samplesPerPixel != 0)
-        return ToSample(x * zoom.samplesPerPixel + view.ScreenStart);
-    return ToSample(std::floor(x / zoom.pixelsPerSample) + view.ScreenStart);
+    const Scale scale = scaleOf(view);
+    if (scale.samplesPerPixel != 0)
+        return ToSample(x * scale.samplesPerPixel + view.ScreenStart);
+    return ToSample(std::floor(x / scale.pixelsPerSample) + view.ScreenStart);
 }
 
 double MeasureColumnOf(const ViewState &view, double sample)
 {
-    const Zoom zoom = EffectiveZoom(view);
-    if (zoom.samplesPerPixel != 0)
-        return std::floor((sample - view.ScreenStart) / zoom.samplesPerPixel);
-    return std::floor((sample - view.ScreenStart) * zoom.pixelsPerSample);
+    const Scale scale = scaleOf(view);
+    if (scale.samplesPerPixel != 0)
+        return std::floor((sample - view.ScreenStart) / scale.samplesPerPixel);
+    return std::floor((sample - view.ScreenStart) * scale.pixelsPerSample);
 }
 
 int32_t OverviewSample(double x, double overviewWidth, int32_t numberOfSamples)
@@ -125,10 +142,10 @@ int32_t OverviewSample(double x, double overviewWidth, int32_t numberOfSamples)
 
 double DragSamples(const ViewState &view, double fromX, double toX)
 {
-    const Zoom zoom = EffectiveZoom(view);
-    if (zoom.samplesPerPixel != 0)
-        return (fromX - toX) * zoom.samplesPerPixel;
-    return (fromX - toX) / zoom.pixelsPerSample;
+    const Scale scale = scaleOf(view);
+    if (scale.samplesPerPixel != 0)
+        return (fromX - toX) * scale.samplesPerPixel;
+    return (fromX - toX) / scale.pixelsPerSample;
 }
 
 } // namespace quelb::display

@@ -2,7 +2,8 @@
 // Moving the view: the zoom ladder, scrolling, cursor placement, the overview
 // bar and panning by drag. Plain arithmetic on the view, no widgets; the
 // handlers of each capture program call these and then redraw. Products that
-// can leave 32 bits (large buffers at wide zoom) are computed in double.
+// can leave 32 bits (large buffers at wide zoom) are computed in double. The
+// pointer and scroll arithmetic uses a view's fractional zoom when it has one.
 #include "viewstate.h"
 
 #include <cstdint>

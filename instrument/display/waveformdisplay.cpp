@@ -175,10 +175,10 @@ void WaveformDisplay::DrawOverview(const ViewState &view, const DisplaySource &s
     OverviewRenderer().Draw(*pictures_.Overview, marks);
 }
 
-void WaveformDisplay::DrawHairline(ViewState &view, double x)
+void DrawHairline(std::span<PictureBox *const> traces, ViewState &view, double x)
 {
-    const auto invertLine = [this](int32_t column) {
-        for (PictureBox *trace : pictures_.Wave) {
+    const auto invertLine = [traces](int32_t column) {
+        for (PictureBox *trace : traces) {
             trace->setDrawMode(PictureBox::DrawMode::Invert);
             trace->line(column, 0, column, trace->height(), Qt::black);
             trace->setDrawMode(PictureBox::DrawMode::Copy);

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <array>
+#include <span>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +56,10 @@ std::vector<QString> RulerLabels(const ViewState &view, const DisplaySource &sou
 // the frame "Display Control".
 DisplayPictures BuildDisplayPictures(QWidget *window, QWidget *displayControlFrame);
 
+// Moves the inverted hairline over the traces to column x: the old line is
+// inverted back first, so the pixels under it return.
+void DrawHairline(std::span<PictureBox *const> traces, ViewState &view, double x);
+
 class WaveformDisplay {
 public:
     explicit WaveformDisplay(const DisplayPictures &pictures) : pictures_(pictures) {}
@@ -65,9 +70,6 @@ public:
     void RefreshDisplay(ViewState &view, const DisplaySource &source);
     void DrawTimeAxisAndReadouts(ViewState &view, const DisplaySource &source);
     void DrawOverview(const ViewState &view, const DisplaySource &source);
-    // Moves the inverted hairline over the traces to column x: the old line
-    // is inverted back first, so the pixels under it return.
-    void DrawHairline(ViewState &view, double x);
 
     const ScreenColumns &Columns() const { return columns_; }
     const DisplayPictures &Pictures() const { return pictures_; }

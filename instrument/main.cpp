@@ -1,5 +1,6 @@
 // quelbqvla: the logic analyzer. The splash stays up while the main window
 // loads (pod search, speed test, buffer), then the main window runs.
+#include "decoderwindows.h"
 #include "form1.h"
 #include "frmsplash.h"
 #include "helpscreen.h"
@@ -23,6 +24,7 @@ int main(int argc, char *argv[])
                                                QStringLiteral("qvlogic.wmv"),
                                                QVersionNumber::fromString(QStringLiteral(QUELB_VERSION)), &form);
     });
+    quelb::decoders::installDecoderWindows(form, module);
     quelb::decoders::frmSplash splash({{QStringLiteral("Quelb QV"), 36}, {QStringLiteral("Logic Analyzer"), 20.25}});
     splash.Load([&form]() -> QWidget * {
         form.Load();

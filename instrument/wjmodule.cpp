@@ -100,6 +100,7 @@ void WJModule::InitializeInstrument()
     MaxSamples = usableMaxSamples(GetMaxBufferSize());
     NumberOfSamples = std::min(NumberOfSamples, MaxSamples);
     LogicBuffer = MakeBuffer(static_cast<uint32_t>(NumberOfSamples));
+    LogicBufferSamples = LogicBuffer ? NumberOfSamples : 0;
     if (LogicBuffer == nullptr) {
         PrintOutput(QStringLiteral("Failed to Allocate Memory"));
         DemoMode = true;
@@ -236,6 +237,7 @@ void WJModule::SizeListClick()
     if (LogicBuffer != nullptr)
         DeleteBuffer(LogicBuffer);
     LogicBuffer = MakeBuffer(static_cast<uint32_t>(NumberOfSamples));
+    LogicBufferSamples = LogicBuffer ? NumberOfSamples : 0;
     if (LogicBuffer == nullptr) {
         PrintOutput(QStringLiteral("Failed to Allocate Memory"));
         DemoMode = true;

@@ -9,7 +9,8 @@ namespace quelb::usb {
 namespace {
 
 // After an abort the driver completes the aborted request promptly; this only
-// bounds the wait for that completion.
+// bounds the wait for that completion (never longer than the timeout itself,
+// so a short timeout stays short on a pod that ignores aborts).
 constexpr uint32_t kAbortDrainMs = 5000;
 
 } // namespace
@@ -180,7 +181,7 @@ bool UsbEndpoint::TransferSync(uint8_t *buffer, uint32_t &length, uint8_t *packe
             waited = true;
         } else {
             Abort();
-            overlapped.event->wait(kAbortDrainMs);
+            overlapped.event->wait(std::min(kAbortDrainMs, timeoutMs));
         }
     }
     const bool finished = FinishTransfer(buffer, length, overlapped, context, packetRecords);

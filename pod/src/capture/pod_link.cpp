@@ -39,7 +39,6 @@ public:
     bool begin(uint32_t slot, uint8_t *buffer, uint32_t length) override
     {
         Slot &s = slots_[slot];
-        s.overlapped = Overlapped{}; // a fresh record and event for every read
         s.buffer = buffer;
         s.length = length;
         s.context = endpoint_.BeginTransfer(buffer, length, s.overlapped);

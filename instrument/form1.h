@@ -4,8 +4,11 @@
 // instrument module.
 #include "capturerun.h"
 #include "controls.h"
+#include "modelesswindow.h"
 #include "optionbutton.h"
 #include "picturebox.h"
+#include "repeatscroller.h"
+#include "signallabel.h"
 #include "waveformdisplay.h"
 
 #include <QAction>
@@ -59,15 +62,50 @@ public:
     capturerun::AcquisitionControls Acquisition;
     QPushButton *Command2;   // "Draw", below the visible area
 
-    // The capture run and the display, wired to the module.
+    // Navigation: zoom, centring on X, O, T, the time origin, scrolling.
+    QPushButton *Command3, *Command4, *Command5;
+    QPushButton *Command7, *Command8, *Command9;
+    QLabel *Label8;          // "Relative To:"
+    QPushButton *Command12, *Command13, *Command14;
+    QPushButton *ScrollLeft, *ScrollRight;
+    toolkit::RepeatScroller *ScrollTimerLeft, *ScrollTimerRight;
+
+    // Measurement on the traces and the pattern search.
+    toolkit::Frame *InstaMeasure;
+    toolkit::OptionButton *InstaOff, *InstaWidth, *InstaFreq, *InstaPeriod, *InstaByte;
+    QPushButton *Command10, *Command11;
+
+    // Signal names, left of the trigger buttons.
+    toolkit::ControlArray<toolkit::SignalLabel> SignalLabel;
+
+    // Files and printing; the menus.
+    toolkit::Frame *FileControl;
+    QPushButton *Command16, *Command17, *Command18, *Command20;
+    QAction *OpenMenu, *SaveAsMenu, *PrintMenu;
+    QAction *ListMenu, *MenuSerial, *SPIDecode, *I2CMenu, *USBDecode, *PS2Decode;
+    QAction *HelpMenu;
+
+    // The secondary windows, each shown by its menu entry (and button); an
+    // entry stays disabled until the program gives its window a factory.
+    toolkit::ModelessWindow *HelpScreen, *ListForm, *SerialDecode, *SPI, *I2CDecode, *USB, *PS2;
+
+    // The capture run and the display, wired to the module (the logic
+    // analyzer's; a window built on this one with its own has none).
     CaptureView &Parts() { return *parts_; }
     // Redraws the display.
-    void RedrawScreen();
+    virtual void RedrawScreen();
 
     // The five trigger pictures (kept as plain pictures, never shown alone).
     QIcon DontCare, High, Low, Rise, Fall;
 
 protected:
+    // A window built on this one that brings its own capture run and display.
+    enum class CaptureParts { Logic, None };
+    Form1(WJModule &module, CaptureParts parts);
+    WJModule &module() const { return module_; }
+    // The window's size rules after a change of its size or state.
+    virtual void applySizeRules();
+
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -75,7 +113,7 @@ protected:
 private:
     QToolButton *pictureButton(QWidget *parent, int left, int top);
 
-    void applySizeRules();
+    void wireNavigation();
 
     WJModule &module_;
     std::unique_ptr<CaptureView> parts_;

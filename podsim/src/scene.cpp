@@ -1,6 +1,7 @@
 // Scenes: which pods are plugged in and what their inputs see.
 #include "podsim/capture.h"
 #include "podsim/sim.h"
+#include "podsim/usb_traffic.h"
 
 #include <fstream>
 #include <sstream>
@@ -20,6 +21,7 @@ const std::map<std::string, std::string> &builtinScenes()
          "host 10\npod 1\n"
          "line 0 clock 10us\nline 1 clock 20us\nline 2 clock 40us\nline 3 clock 80us\n"},
         {"two", "pod 5\npod 9\n"},
+        {"usb", "pod 1\nusb 0 1 full\nusb 2 3 low\n"},
         {"empty", ""},
         {"models", "pod 1 product=18\npod 2 product=19\npod 3 product=20\npod 4 vendor=0x0001\n"},
     };
@@ -231,6 +233,15 @@ std::shared_ptr<Sim> parseScene(const std::string &text, std::string *error)
                 bytes.push_back(static_cast<uint8_t>(byte));
             }
             pod->setEepromContents(address, bytes);
+        } else if (w[0] == "usb") {
+            uint32_t dp = 0, dm = 0;
+            usb::SceneTraffic traffic;
+            if (w.size() < 4 || !parseNumber(w[1], dp) || !parseNumber(w[2], dm) || dp > 7 || dm > 7 || dp == dm ||
+                !usb::parseSceneTraffic(w, 3, traffic))
+                return fail("bad usb line");
+            auto [dPlus, dMinus] = usb::enumerationTraffic(traffic).lines(true);
+            pod->setLine(static_cast<int>(dp), dPlus);
+            pod->setLine(static_cast<int>(dm), dMinus);
         } else if (w[0] == "wire") {
             uint32_t from = 0, to = 0;
             if (w.size() != 3 || !parseNumber(w[1], from) || !parseNumber(w[2], to) || from > 7 || to > 7)

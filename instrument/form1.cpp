@@ -57,7 +57,9 @@ constexpr int FrameHeight = 750;
 
 } // namespace
 
-Form1::Form1(WJModule &module) : module_(module)
+Form1::Form1(WJModule &module) : Form1(module, CaptureParts::Logic) {}
+
+Form1::Form1(WJModule &module, CaptureParts parts) : module_(module)
 {
     setWindowTitle(QStringLiteral("Quelb QV Logic Analyzer"));
     setFont(QFont(QStringLiteral("Arial"), 8));
@@ -121,7 +123,8 @@ Form1::Form1(WJModule &module) : module_(module)
     Display = display::BuildDisplayPictures(client, DisplayControl);
     Acquisition = capturerun::BuildAcquisitionControls(AcquisitionControl);
     Command2 = place(new QPushButton(QStringLiteral("Draw"), client), 4920, 6480, 1215, 375);
-    parts_ = std::make_unique<CaptureView>(module_, *this);
+    if (parts == CaptureParts::Logic)
+        parts_ = std::make_unique<CaptureView>(module_, *this);
     connect(Command2, &QPushButton::clicked, this, [this] { RedrawScreen(); });
 
     resize(toolkit::twips(DesignWidth), toolkit::twips(DesignHeight - FrameHeight) + menuBar()->sizeHint().height());

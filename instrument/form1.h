@@ -59,23 +59,29 @@ public:
     capturerun::AcquisitionControls Acquisition;
     QPushButton *Command2;   // "Draw", below the visible area
 
-    // The capture run and the display, wired to the module.
+    // The capture run and the display, wired to the module (the logic
+    // analyzer's; a window built on this one with its own has none).
     CaptureView &Parts() { return *parts_; }
     // Redraws the display.
-    void RedrawScreen();
+    virtual void RedrawScreen();
 
     // The five trigger pictures (kept as plain pictures, never shown alone).
     QIcon DontCare, High, Low, Rise, Fall;
 
 protected:
+    // A window built on this one that brings its own capture run and display.
+    enum class CaptureParts { Logic, None };
+    Form1(WJModule &module, CaptureParts parts);
+    WJModule &module() const { return module_; }
+    // The window's size rules after a change of its size or state.
+    virtual void applySizeRules();
+
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     QToolButton *pictureButton(QWidget *parent, int left, int top);
-
-    void applySizeRules();
 
     WJModule &module_;
     std::unique_ptr<CaptureView> parts_;

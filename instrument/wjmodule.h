@@ -58,7 +58,7 @@ public:
     void BuildTriggerPatterns();
     void PrintOutput(const QString &line);
     // The redraw of the traces, ruler, readouts and overview.
-    void RefreshDisplay();
+    virtual void RefreshDisplay();
     // Ends the program at once, after stopping a running capture.
     virtual void EndProgram();
 

@@ -340,35 +340,4 @@ Traffic enumerationTraffic(const SceneTraffic &o)
     return bus;
 }
 
-bool parseSceneTraffic(const std::vector<std::string> &words, size_t at, SceneTraffic &o)
-{
-    if (at >= words.size() || (words[at] != "low" && words[at] != "full"))
-        return false;
-    o.speed = words[at] == "full" ? Speed::Full : Speed::Low;
-    for (size_t i = at + 1; i < words.size(); ++i) {
-        const std::string &w = words[i];
-        if (w == "glitch")
-            o.glitch = true;
-        else if (w == "badsync")
-            o.badSync = true;
-        else if (w == "badpid")
-            o.badPid = true;
-        else if (w.rfind("error=", 0) == 0) {
-            const std::string number = w.substr(6);
-            size_t used = 0;
-            double percent = 0;
-            try {
-                percent = std::stod(number, &used);
-            } catch (const std::exception &) {
-                return false;
-            }
-            if (used != number.size() || !std::isfinite(percent) || std::fabs(percent) > 10)
-                return false;
-            o.bitRateError = percent / 100;
-        } else
-            return false;
-    }
-    return true;
-}
-
 } // namespace podsim::usb

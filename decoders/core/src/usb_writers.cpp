@@ -11,6 +11,12 @@ namespace {
 
 constexpr std::string_view kEol = "\r\n";
 
+void writeLine(TextSink &out, std::string_view text)
+{
+    out.write(text);
+    out.write(kEol);
+}
+
 std::string numberItem(int value) { return " " + std::to_string(value) + " "; }
 
 const char *packetName(UsbPacket kind)
@@ -80,17 +86,9 @@ void UsbWindowWriter::timeField(int64_t sample)
     out_.write(numtext::formatText(callbacks_.timeText ? callbacks_.timeText(sample) : std::string(), "!@@@@@@@@@ "));
 }
 
-void UsbWindowWriter::reset()
-{
-    out_.write("USB RESET");
-    out_.write(kEol);
-}
+void UsbWindowWriter::reset() { writeLine(out_, "USB RESET"); }
 
-void UsbWindowWriter::noSync()
-{
-    out_.write("No sync Found");
-    out_.write(kEol);
-}
+void UsbWindowWriter::noSync() { writeLine(out_, "No sync Found"); }
 
 void UsbWindowWriter::token(UsbPacket kind, int64_t sample, int address, int endpoint)
 {
@@ -145,11 +143,7 @@ void UsbWindowWriter::handshake(UsbPacket kind)
         out_.write(packetName(kind));
 }
 
-void UsbWindowWriter::invalid()
-{
-    out_.write("Invalid Token ");
-    out_.write(kEol);
-}
+void UsbWindowWriter::invalid() { writeLine(out_, "Invalid Token "); }
 
 // ---- the library ----
 
@@ -172,18 +166,11 @@ void UsbLibraryWriter::record(uint8_t byte)
 
 void UsbLibraryWriter::header()
 {
-    if (addressFilter_ == 999)
-        out_.write("Showing all address");
-    else
-        out_.write(printed("Showing only device address %d", addressFilter_));
-    out_.write(kEol);
+    writeLine(out_, addressFilter_ == 999 ? std::string("Showing all address")
+                                          : printed("Showing only device address %d", addressFilter_));
 }
 
-void UsbLibraryWriter::reset()
-{
-    out_.write("USB RESET");
-    out_.write(kEol);
-}
+void UsbLibraryWriter::reset() { writeLine(out_, "USB RESET"); }
 
 void UsbLibraryWriter::token(UsbPacket kind, int64_t sample, int address, int endpoint)
 {
@@ -236,14 +223,9 @@ void UsbLibraryWriter::handshake(UsbPacket kind)
 {
     if (!lastPasses())
         return;
-    out_.write(packetName(kind));
-    out_.write(kEol);
+    writeLine(out_, packetName(kind));
 }
 
-void UsbLibraryWriter::invalid()
-{
-    out_.write("Invalid Token ");
-    out_.write(kEol);
-}
+void UsbLibraryWriter::invalid() { writeLine(out_, "Invalid Token "); }
 
 } // namespace quelb::decode

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -104,9 +103,5 @@ struct SceneTraffic {
 // at full speed, bulk traffic; SOF (full speed) or keep-alive (low speed)
 // every millisecond; ten milliseconds, meant to repeat.
 Traffic enumerationTraffic(const SceneTraffic &options);
-
-// The words after `usb <D+> <D->` of a scene line: low|full, then
-// error=<percent>, glitch, badsync, badpid. False on anything else.
-bool parseSceneTraffic(const std::vector<std::string> &words, size_t at, SceneTraffic &options);
 
 } // namespace podsim::usb

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace quelb::decode {
@@ -39,7 +40,7 @@ public:
         // Whole samples per bit: the low-speed phase counter then only holds
         // whole numbers, and a stretch without transitions is stepped over
         // in one addition instead of sample by sample.
-        wholeS_ = S_ == std::floor(S_) && S_ < 1e9;
+        wholeS_ = S_ == std::floor(S_) && S_ >= 1 && S_ < 1e9;
     }
 
     DecodeResult run()
@@ -57,7 +58,9 @@ public:
             if (found >= stop)
                 return {found, DecodeEnd::Finished};
             packetStart_ = found;
-            const Outcome o = set_.fullSpeed ? sampleFull(found) : sampleLow(found);
+            const Outcome o = !set_.fullSpeed ? sampleLow(found)
+                              : wholeS_     ? sampleFull<int64_t>(found)
+                                            : sampleFull<double>(found);
             if (o.end)
                 return {o.next, DecodeEnd::Finished};
             p = o.next;
@@ -154,18 +157,39 @@ private:
         return {true, 0};
     }
 
-    Outcome sampleFull(int64_t P)
+    // Full speed with positions as doubles, or as whole numbers when the
+    // samples per bit are whole (then every position is, and reads need no
+    // rounding).
+    template <typename T> Outcome sampleFull(int64_t P)
     {
-        const double last = static_cast<double>(E_ - 1), endD = static_cast<double>(E_);
-        double t = static_cast<double>(P);
-        while (policy_.boundInclusive ? t <= last : t < endD) {
+        constexpr bool whole = std::is_same_v<T, int64_t>;
+        auto read = [&](T at) {
+            if constexpr (whole)
+                return s_.at(at);
+            else
+                return s_.at(position(at));
+        };
+        auto stateOf = [&](T at) {
+            const uint8_t v = read(at);
+            return static_cast<uint8_t>(((v & set_.dPlusMask) ? 1 : 0) | ((v & set_.dMinusMask) ? 2 : 0));
+        };
+        auto inRange = [&](T at) {
+            if constexpr (whole)
+                return at < E_;
+            else
+                return policy_.boundInclusive ? at <= static_cast<double>(E_ - 1) : at < static_cast<double>(E_);
+        };
+        const T step = static_cast<T>(S_);
+        const T endT = static_cast<T>(E_), last = static_cast<T>(E_ - 1);
+        T t = static_cast<T>(P);
+        while (inRange(t)) {
             if (count_ == 0) {
-                const bool a = s_.at(position(t)) & set_.dPlusMask, b = s_.at(position(t + 1)) & set_.dPlusMask,
-                           c = s_.at(position(t + 2)) & set_.dPlusMask;
+                const bool a = read(t) & set_.dPlusMask, b = read(t + 1) & set_.dPlusMask,
+                           c = read(t + 2) & set_.dPlusMask;
                 if (!(a == b && c != a) && b == c && c != a)
                     t = t + 1;
             }
-            const uint8_t x = stateAt(t), y = stateAt(t + 1);
+            const uint8_t x = stateOf(t), y = stateOf(t + 1);
             uint8_t chosen = x;
             if (x == kSe0 || x == kSe1)
                 chosen = y;
@@ -176,22 +200,22 @@ private:
                 chosen = y;
             if (chosen == kSe0) {
                 bool high = false;
-                if (t + 6 < endD)
+                if (t + 6 < endT)
                     for (int k = 0; k <= 6 && !high; ++k)
-                        high = stateAt(t + k) != kSe0;
+                        high = stateOf(t + k) != kSe0;
                 if (high) {
                     append(2);
-                    return endOfPacket(t);
+                    return endOfPacket(static_cast<double>(t));
                 }
                 out_.reset();
-                for (double v = t; v <= last; v += S_)
-                    if (stateAt(v) != kSe0)
-                        return {false, position(v)};
+                for (T v = t; v <= last; v += step)
+                    if (stateOf(v) != kSe0)
+                        return {false, whole ? static_cast<int64_t>(v) : position(static_cast<double>(v))};
                 return {true, 0};
             }
             if (!takeBit(chosen))
-                return abandon(t);
-            t += S_;
+                return abandon(static_cast<double>(t));
+            t += step;
         }
         return {true, 0};
     }

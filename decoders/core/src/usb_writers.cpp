@@ -10,6 +10,7 @@ namespace quelb::decode {
 namespace {
 
 constexpr std::string_view kEol = "\r\n";
+constexpr char kDigits[] = "0123456789ABCDEF";
 
 void writeLine(TextSink &out, std::string_view text)
 {
@@ -126,7 +127,6 @@ void UsbWindowWriter::data(UsbPacket kind, int64_t, std::span<const int> bytes)
 {
     if (!lastPasses())
         return;
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text = packetName(kind);
     for (int v : bytes) {
         text += kDigits[(v / 16) & 15];
@@ -207,9 +207,16 @@ void UsbLibraryWriter::data(UsbPacket kind, int64_t sample, std::span<const int>
 {
     if (!lastPasses())
         return;
+    // "%02X " per byte: at least two upper-case digits (three above 255,
+    // the most being 765).
     std::string text = packetName(kind);
-    for (int v : bytes)
-        text += printed("%02X ", v);
+    for (int v : bytes) {
+        if (v > 255)
+            text += kDigits[(v >> 8) & 15];
+        text += kDigits[(v >> 4) & 15];
+        text += kDigits[v & 15];
+        text += ' ';
+    }
     text += ' ';
     out_.write(text);
     const uint32_t stamp = milliseconds(sample);

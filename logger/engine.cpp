@@ -126,7 +126,7 @@ void LoggingEngine::LoggingTick()
 
 float LoggingEngine::SampleAnalogChannel(int16_t channel)
 {
-    if (DemoMode)
+    if (DemoMode || ShuttingDown)
         return 0;
     if (Capturing) {
         services_.messageBox(host_.Owner(),

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QTimer>
 #include <functional>
 
@@ -78,6 +79,36 @@ protected:
         return {form->NewLogging->isEnabled(), form->Open->isEnabled(), form->Save->isEnabled(),
                 form->viewtype[2]->isEnabled() && form->Search->isEnabled() && form->PrintLogData->isEnabled(),
                 form->StopLogging->isEnabled()};
+    }
+
+    // A log of `count` records, byte i = i, written whole, then opened.
+    void openLog(int count, const QString &file = QStringLiteral("view.log"))
+    {
+        std::string text = "\"Quelb Data Log   x\"\r\n";
+        for (int n = 0; n < 8; ++n)
+            text += "\"s" + std::to_string(n) + "\"\r\n";
+        for (int i = 0; i < count; ++i)
+            text += logfile::RecordLine(static_cast<uint8_t>(i), 1.5f, -10.0f,
+                                        logfile::makeLocalTime(2026, 12, 14, 10, i / 60 % 60, i % 60));
+        QFile f(directory() + "/" + file);
+        f.open(QIODevice::WriteOnly);
+        f.write(text.data(), static_cast<qint64>(text.size()));
+        f.close();
+        services.fileAnswers.push_back(f.fileName());
+        form->Open->trigger();
+    }
+    void click(QWidget *box, QPoint at, Qt::MouseButton button = Qt::LeftButton)
+    {
+        QMouseEvent press(QEvent::MouseButtonPress, at, box->mapToGlobal(at), button, button, Qt::NoModifier);
+        QApplication::sendEvent(box, &press);
+    }
+    QColor pixel(toolkit::PictureBox *box, int xTwips, int yTwips) const
+    {
+        return box->image().pixelColor(TwipsToPixel(xTwips), TwipsToPixel(yTwips));
+    }
+    void savePicture(toolkit::PictureBox *box, const char *name) const
+    {
+        box->image().save(QStringLiteral(QUELB_BUILD_DIR "/%1.png").arg(QLatin1String(name)));
     }
 
     uint32_t virtualMs = 0;
@@ -190,6 +221,220 @@ TEST_F(LoggerWindow, IntervalsTicksAndTheRecordLimitOfASession)
     EXPECT_EQ(services.beeps, 2);
     EXPECT_FALSE(form->engine.Logging);
     EXPECT_FALSE(form->Save->isEnabled()); // no log named any more
+}
+
+// The same window on a simulated pod that fills every read at once.
+class LoggerOnPod : public LoggerWindow {
+protected:
+    void SetUp() override
+    {
+        LoggerWindow::SetUp();
+        sim = podsim::install();
+        before = podsim::captureModel();
+        podsim::CaptureModel model = before;
+        model.pacing = podsim::Pacing::AsFastAsRead;
+        podsim::setCaptureModel(model);
+        podsim::DeviceSpec spec;
+        spec.podId = 40000; // above 16 bits signed
+        pod = sim->plug(spec);
+        pod->setAnalog(0, podsim::dcVolts(1.5));
+        pod->setAnalog(1, podsim::dcVolts(-2.5));
+        for (int n = 0; n < 8; ++n)
+            pod->setLine(n, podsim::constantLevel(0xA5 >> n & 1));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        podsim::setCaptureModel(before);
+        podsim::uninstall();
+        LoggerWindow::TearDown();
+    }
+    // Images the pod was started on: writes of 0 to its CPU register.
+    int imageStarts() const
+    {
+        int starts = 0;
+        for (const auto &r : pod->requestLog())
+            if (r.request == 0xA0 && r.value == 0xE600 && !r.data.empty() && r.data.back() == 0)
+                ++starts;
+        return starts;
+    }
+    std::shared_ptr<podsim::Sim> sim;
+    std::shared_ptr<podsim::Pod> pod;
+    podsim::CaptureModel before;
+};
+
+TEST_F(LoggerOnPod, TicksReadTheInputsAndBothChannelsIntoTheLog)
+{
+    // A CH1 gain outside its range is repaired in the pod; the zero counts stay.
+    pod->setEepromContents(96, {0, 0, 0x10, 0}); // 0.0625: accepted
+    pod->setEepromContents(100, {0, 0x56, 0x0F, 0}); // 0.0599...: repaired
+    start();
+    EXPECT_EQ(form->windowTitle(), "Pod 40000 - Quelb Data Logger");
+    EXPECT_FALSE(form->engine.DemoMode);
+    EXPECT_FLOAT_EQ(form->engine.Calibration.Ch1VoltsPerCount, 0.0625f);
+    EXPECT_FLOAT_EQ(form->engine.Calibration.Ch2VoltsPerCount, 0.078125f);
+    const auto eeprom = pod->eepromContents();
+    EXPECT_EQ(std::vector<uint8_t>(eeprom.begin() + 100, eeprom.begin() + 104), (std::vector<uint8_t>{0, 0, 0x14, 0}));
+    pod->setEepromContents(96, {0, 0, 0x14, 0});
+    form->engine.Calibration.Ch1VoltsPerCount = 0.078125f;
+
+    startSession(QStringLiteral("0.25"));
+    pod->clearRequestLog();
+    ticks(1);
+    // One firmware switch for the inputs and three captures: no more.
+    EXPECT_EQ(imageStarts(), 4);
+    for (int n = 0; n < 8; ++n)
+        EXPECT_EQ(form->now[n]->text(), (0xA5 >> n & 1) ? "1" : "0") << n;
+    form->StopLogging->trigger();
+    ASSERT_EQ(form->view.LoggedSamples, 1);
+    EXPECT_EQ(form->records->LogData[0], 0xA5);
+    EXPECT_NEAR(form->records->LogCH1[0], 1.5, 0.08);
+    EXPECT_NEAR(form->records->LogCH2[0], -2.5, 0.08);
+    EXPECT_FALSE(form->engine.Capturing);
+}
+
+TEST_F(LoggerOnPod, ATickDuringACaptureDoesNothingAndExitStopsTheCapture)
+{
+    start();
+    pod->clearRequestLog();
+    // A timer tick that arrives while the first capture waits.
+    QTimer::singleShot(0, [this] {
+        EXPECT_TRUE(form->engine.Capturing);
+        form->engine.LoggingTick();
+    });
+    ticks(1);
+    EXPECT_EQ(imageStarts(), 4);
+
+    // Exit while a capture waits: the capture stops, the program ends, no further call.
+    pod->clearRequestLog();
+    QTimer::singleShot(0, [this] { form->Exit->trigger(); });
+    ticks(1);
+    EXPECT_EQ(services.endRequests, 1);
+    EXPECT_FALSE(form->engine.Capturing);
+    EXPECT_EQ(imageStarts(), 2); // the inputs' switch and the one capture
+    const size_t calls = pod->requestLog().size();
+    ticks(3);
+    EXPECT_EQ(pod->requestLog().size(), calls);
+}
+
+TEST_F(LoggerWindow, ViewsDrawTheRecordsAndFollowClicksScrollsAndZoom)
+{
+    start();
+    // Without records clicks and scrolls do nothing.
+    click(form->Waves, QPoint(10, 10));
+    form->ListScroll->setValue(5);
+    EXPECT_EQ(form->view.CursorX, 0);
+    EXPECT_EQ(form->view.CenterSample, 0);
+
+    openLog(200);
+    ASSERT_EQ(form->view.LoggedSamples, 200);
+    EXPECT_EQ(form->Label1[3]->text(), "s3");
+    EXPECT_TRUE(form->ListView->isVisibleTo(form.get()));
+    const int line = QFontMetrics(form->ListTextBox->font()).boundingRect(QStringLiteral("Hello")).height();
+    click(form->ListTextBox, QPoint(5, 2 * line + line / 2));
+    EXPECT_EQ(form->view.CursorX, 2);
+    click(form->ListTextBox, QPoint(5, 2 * line + line / 2), Qt::RightButton);
+    EXPECT_EQ(form->view.CursorO, 2);
+    EXPECT_EQ(form->Header4->text(), "X-O      Samples:0000 Value:000 Time: 0sec");
+    form->ListScroll->setValue(30);
+    EXPECT_EQ(form->view.CenterSample, 30);
+    EXPECT_TRUE(form->Header->text().startsWith("Center   Sample#:0030 Value:030=1EH ")) << form->Header->text().toStdString();
+
+    form->viewtype[2]->trigger();
+    ASSERT_TRUE(form->WaveformView->isVisibleTo(form.get()));
+    EXPECT_TRUE(form->viewtype[2]->isChecked() && !form->viewtype[1]->isChecked());
+    const int16_t w = static_cast<int16_t>(form->Waves->width() * 15), h = static_cast<int16_t>(form->Waves->height() * 15);
+    ASSERT_EQ(w, 5895);
+    ASSERT_EQ(h, 3015);
+    const int centreX = SampleToPixel(form->view, w, 30);
+    EXPECT_EQ(pixel(form->Waves, centreX, 0), QColor(0, 128, 128));         // centre line
+    EXPECT_EQ(pixel(form->Waves, centreX, BitLevelToY(h, 30, 1)), QColor(128, 64, 0)); // signal 1 high at record 30
+    EXPECT_EQ(pixel(form->Waves, centreX + 32, BitLevelToY(h, 30, 3)), QColor(255, 128, 0));
+    savePicture(form->Waves, "logger-waveform");
+    form->BlackAndWhite->trigger();
+    EXPECT_EQ(pixel(form->Waves, centreX + 32, BitLevelToY(h, 30, 3)), QColor(0, 0, 0));
+    EXPECT_EQ(pixel(form->Waves, centreX, 0), QColor(0, 128, 128));
+
+    // The very left edge with the centre at 0 gives record 0; the right button sets O.
+    form->WaveScale->setValue(0);
+    click(form->Waves, QPoint(0, 50));
+    EXPECT_EQ(form->view.CursorX, 0);
+    click(form->Waves, QPoint(form->Waves->width() / 2 + 5, 50), Qt::RightButton);
+    EXPECT_EQ(form->view.CursorO, 1);
+    EXPECT_EQ(form->Header4->text(), "X-O      Samples:-0001 Value:-001 Time:-1sec");
+
+    for (int k = 0; k < 8; ++k)
+        form->WaveZoomIn->click();
+    EXPECT_EQ(form->view.Zoom, 2048);
+    for (int k = 0; k < 15; ++k)
+        form->WaveZoomOut->click();
+    EXPECT_EQ(form->view.Zoom, 1);
+
+    form->viewtype[3]->trigger();
+    ASSERT_TRUE(form->AtoDView->isVisibleTo(form.get()));
+    form->AtoDScale->setValue(100);
+    form->AtoDZoomIn->click();
+    const int16_t aw = static_cast<int16_t>(form->AtoD->width() * 15), ah = static_cast<int16_t>(form->AtoD->height() * 15);
+    EXPECT_EQ(ah, 3255);
+    const int dotX = SampleToPixel(form->view, aw, 100);
+    EXPECT_EQ(pixel(form->AtoD, dotX, ValueToY(ah, 100)), QColor(0, 0, 0));
+    EXPECT_EQ(pixel(form->AtoD, dotX + 2 * 15, ValueToY(ah, 100)), QColor(0, 0, 0)); // the dot's width
+    EXPECT_EQ(pixel(form->AtoD, 0, ValueToY(ah, 128)), QColor(128, 0, 0));            // reference at 128
+    savePicture(form->AtoD, "logger-dtoa");
+}
+
+TEST_F(LoggerWindow, PrintingSavingAndSearchingALoadedLog)
+{
+    start();
+    openLog(200);
+    form->view.CenterSample = 30;
+    onDialog<PrintDialog>([](PrintDialog &d) {
+        EXPECT_EQ(d.StartValue->text(), "30");
+        EXPECT_EQ(d.StopValue->text(), "80");
+        d.StartValue->setText(QStringLiteral("0"));
+        d.StopValue->setText(QStringLiteral("120"));
+        d.OKButton->click();
+    });
+    form->PrintLogData->trigger();
+    ASSERT_EQ(services.printJobs.size(), 1);
+    QFile pdf(services.printJobs[0]);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pdf.readAll().count("/Type /Page\n"), 3);
+
+    services.hasPrinter = false;
+    form->PrintCurrent->trigger();
+    EXPECT_EQ(services.messages.last(), "There was a problem printing to your printer.");
+    EXPECT_TRUE(form->ListView->isVisibleTo(form.get())); // drawn again from the log
+
+    // Save As onto the log itself keeps it; onto another name copies it.
+    const QString log = form->engine.LogFileName;
+    services.fileAnswers.push_back(log);
+    form->Save->trigger();
+    EXPECT_EQ(form->view.LoggedSamples, 200);
+    services.fileAnswers.push_back(directory() + "/copy.log");
+    form->Save->trigger();
+    EXPECT_EQ(form->engine.LogFileName, directory() + "/copy.log");
+    EXPECT_EQ(form->view.LoggedSamples, 200);
+
+    // Every row "Don't Care": from the start finds 0, from here the centre itself.
+    onDialog<SearchForm>([](SearchForm &d) {
+        d.FromStart->setChecked(true);
+        d.OKButton->click();
+    });
+    form->Search->trigger();
+    EXPECT_EQ(form->view.CenterSample, 0);
+    form->view.CenterSample = 42;
+    onDialog<SearchForm>([](SearchForm &d) { d.OKButton->click(); });
+    form->Search->trigger();
+    EXPECT_EQ(form->view.CenterSample, 42);
+    onDialog<SearchForm>([](SearchForm &d) {
+        for (int n = 0; n < 8; ++n)
+            d.One[n]->setChecked(true);
+        d.OKButton->click();
+    });
+    form->Search->trigger();
+    EXPECT_EQ(services.messages.last(), "Search Pattern Not Found!");
+    EXPECT_EQ(form->view.CenterSample, 42);
 }
 
 } // namespace

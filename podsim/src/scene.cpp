@@ -1,7 +1,6 @@
 // Scenes: which pods are plugged in and what their inputs see.
 #include "podsim/capture.h"
 #include "podsim/sim.h"
-#include "podsim/usb_traffic.h"
 #include "scene_statement.h"
 
 #include "file_io.h"
@@ -31,7 +30,6 @@ const std::map<std::string, std::string> &builtinScenes()
          "line 0 clock 10us\nline 1 clock 20us\nline 2 clock 40us\nline 3 clock 80us\n"
          "analog 1 square -2.5 2.5 1000\nanalog 2 ramp -5 5 1ms\n"},
         {"two", "pod 5\npod 9\n"},
-        {"usb", "pod 1\nusb 0 1 full\nusb 2 3 low\n"},
         {"empty", ""},
         {"models", "pod 1 product=18\npod 2 product=19\npod 3 product=20\npod 4 vendor=0x0001\n"},
     };
@@ -129,36 +127,6 @@ DeviceSpec readPod(const Statement &s)
     return spec;
 }
 
-// usb <D+ line> <D- line> low|full [error=<percent>] [glitch] [badsync] [badpid]
-void readUsb(const Statement &s, Pod &pod)
-{
-    const int dPlus = static_cast<int>(s.integer(1, 0, 7, "D+ line"));
-    const int dMinus = static_cast<int>(s.integer(2, 0, 7, "D- line"));
-    if (dPlus == dMinus)
-        Statement::fail("D+ and D- on the same line");
-    usb::SceneTraffic traffic;
-    const std::string &speed = s.word(3, "usb speed");
-    if (speed != "low" && speed != "full")
-        Statement::fail("bad usb speed \"" + speed + "\" (low or full)");
-    traffic.speed = speed == "full" ? usb::Speed::Full : usb::Speed::Low;
-    for (size_t i = 4; i < s.size(); ++i) {
-        const std::string &option = s.word(i, "usb option");
-        if (option == "glitch")
-            traffic.glitch = true;
-        else if (option == "badsync")
-            traffic.badSync = true;
-        else if (option == "badpid")
-            traffic.badPid = true;
-        else if (option.starts_with("error="))
-            traffic.bitRateError = Statement::real(option.substr(6), -10, 10, "bit-rate error (percent)") / 100;
-        else
-            Statement::fail("bad usb option \"" + option + "\"");
-    }
-    auto [dPlusSource, dMinusSource] = usb::enumerationTraffic(traffic).lines(true);
-    pod.setLine(dPlus, std::move(dPlusSource));
-    pod.setLine(dMinus, std::move(dMinusSource));
-}
-
 void readStatement(const Statement &s, SceneBuild &scene)
 {
     const std::string &keyword = s.keyword();
@@ -223,14 +191,14 @@ void readStatement(const Statement &s, SceneBuild &scene)
         for (size_t i = 2; i < s.size(); ++i)
             bytes.push_back(static_cast<uint8_t>(s.integer(i, 0, 0xFF, "eeprom byte")));
         pod.setEepromContents(address, bytes);
-    } else if (keyword == "usb") {
-        readUsb(s, scene.currentPod());
     } else if (keyword == "wire") {
         Pod &pod = scene.currentPod();
         const int from = static_cast<int>(s.integer(1, 0, 7, "output line"));
         const int to = static_cast<int>(s.integer(2, 0, 7, "input line"));
         s.end(3);
         pod.wire(from, to);
+    } else if (const StatementReader reader = registeredStatement(keyword)) {
+        reader(s, scene);
     } else {
         Statement::fail("unknown keyword " + keyword);
     }
@@ -270,6 +238,8 @@ std::shared_ptr<Sim> loadScene(const std::string &nameOrPath, std::string *error
 {
     if (auto found = builtinScenes().find(nameOrPath); found != builtinScenes().end())
         return parseScene(found->second, error);
+    if (const std::string *text = registeredScene(nameOrPath))
+        return parseScene(*text, error);
     // Whatever is not a regular file (a directory, a FIFO, a device) is no
     // scene: opened without waiting and refused like a missing file.
     const quelb::InputFile file(nameOrPath.c_str());

@@ -1,5 +1,7 @@
 #include "decoderwindow.h"
 
+#include "decoderframe.h"
+
 #include "colors.h"
 #include "form1.h"
 #include "timetext.h"
@@ -8,100 +10,16 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFontDatabase>
 #include <QVBoxLayout>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quelb::decoders {
 
 namespace {
 
-constexpr int kReadyColour = 10, kBusyColour = 12, kBarColour = 4;
-// Longer output goes to the desktop's viewer instead of the text box.
-constexpr int64_t kTextBoxLimit = 30999;
+constexpr int kReadyColour = 10, kBusyColour = 12;
 constexpr int kYieldEveryMs = 10;
-const char *const kOutputName = "temp.fil";
-const char *const kLongOutputName = "temp.txt";
-
-// Lines end at CR LF, a lone CR or a lone LF, as the text box shows them.
-QString boxText(const std::string &bytes)
-{
-    QString text = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
-
-bool writeAll(int fd, const char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// The whole of a file in the current directory; false when it cannot be read.
-bool readWhole(const char *name, std::string &out)
-{
-    const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    out.clear();
-    char buf[65536];
-    ssize_t n = 0;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0)
-        out.append(buf, static_cast<size_t>(n));
-    ::close(fd);
-    return n == 0;
-}
 
 } // namespace
-
-// "temp.fil", written through a buffer. It is created anew without following
-// a symbolic link, so a link planted under that name cannot redirect it.
-class DecoderWindow::FileSink final : public decode::TextSink {
-public:
-    FileSink() : fd_(::open(kOutputName, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644)) {}
-    ~FileSink() override { close(); }
-
-    bool opened() const { return fd_ >= 0; }
-    void write(std::string_view text) override
-    {
-        buffer_.append(text);
-        if (buffer_.size() >= (1u << 16))
-            flush();
-    }
-    // False when anything could not be written.
-    bool close()
-    {
-        if (fd_ >= 0) {
-            flush();
-            if (::close(fd_) != 0)
-                failed_ = true;
-            fd_ = -1;
-        }
-        return !failed_;
-    }
-
-private:
-    void flush()
-    {
-        if (!writeAll(fd_, buffer_.data(), buffer_.size()))
-            failed_ = true;
-        buffer_.clear();
-    }
-
-    int fd_;
-    std::string buffer_;
-    bool failed_ = false;
-};
 
 DecoderWindow::DecoderWindow(instrument::WJModule &module, DecoderFrameTexts texts, QWidget *owner)
     : QWidget(owner, Qt::Window), module_(module), texts_(std::move(texts))
@@ -158,20 +76,16 @@ uint8_t DecoderWindow::maskOf(const QComboBox *list)
     return index >= 0 && index < 8 ? static_cast<uint8_t>(1u << index) : 0;
 }
 
-void DecoderWindow::SetStatus(const QString &text, int paletteEntry)
-{
-    Status->setText(text);
-    toolkit::setBackColor(Status, toolkit::paletteColor(paletteEntry));
-}
+void DecoderWindow::SetStatus(const QString &text, int paletteEntry) { setDecodeStatus(Status, text, paletteEntry); }
 
 bool DecoderWindow::BeginOutput()
 {
     range_ = decode::decodeRange(module_.CursorX, module_.CursorO, module_.NumberOfSamples);
-    output_ = std::make_unique<FileSink>();
-    if (!output_->opened()) {
+    output_ = std::make_unique<DecoderOutputFile>();
+    if (!output_->isOpen()) {
         output_.reset();
         module_.services().messageBox(this, QStringLiteral("Could not create the output file ") +
-                                                 QDir::current().absoluteFilePath(kOutputName) +
+                                                 QDir::current().absoluteFilePath(QStringLiteral("temp.fil")) +
                                                  QStringLiteral("."));
         return false;
     }
@@ -195,14 +109,7 @@ void DecoderWindow::WriteOutput(const std::string &text)
         output_->write(text);
 }
 
-void DecoderWindow::DrawDecodeProgress(int64_t position)
-{
-    const double x = Progress->width() * decode::progressFraction(position, range_);
-    if (x > 0)
-        Progress->box(0, 0, x, Progress->height(), toolkit::paletteColor(kBarColour), true);
-    // Drawn now: a long scan does not yield in between.
-    Progress->repaint();
-}
+void DecoderWindow::DrawDecodeProgress(int64_t position) { drawDecodeProgress(Progress, position, range_); }
 
 decode::DecodeResult DecoderWindow::RunCore(
     const std::function<decode::DecodeResult(const decode::SampleSpan &, const decode::DecodeRange &,
@@ -233,33 +140,10 @@ void DecoderWindow::ShowDecodeOutput(bool moveView)
 {
     if (output_ && !output_->close())
         module_.services().messageBox(this, QStringLiteral("Could not write the output file ") +
-                                                 QDir::current().absoluteFilePath(kOutputName) +
+                                                 QDir::current().absoluteFilePath(QStringLiteral("temp.fil")) +
                                                  QStringLiteral("."));
     output_.reset();
-    std::string content;
-    if (!readWhole(kOutputName, content)) {
-        module_.services().messageBox(this, QStringLiteral("Could not read the output file ") +
-                                                 QDir::current().absoluteFilePath(kOutputName) +
-                                                 QStringLiteral("."));
-    } else if (static_cast<int64_t>(content.size()) > kTextBoxLimit) {
-        Text1->setPlainText(
-            QStringLiteral("The decoded data is too large for this window and will open in a new window."));
-        // Whatever stands under the name (a link included) goes first, so the
-        // viewer opens the file just written.
-        ::unlink(kLongOutputName);
-        const int fd = ::open(kLongOutputName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        const bool copied = fd >= 0 && writeAll(fd, content.data(), content.size());
-        if (fd >= 0 && ::close(fd) != 0)
-            module_.services().messageBox(this, QStringLiteral("Could not write ") + QString(kLongOutputName));
-        if (copied)
-            module_.services().openDocument(QDir::current().absoluteFilePath(kLongOutputName));
-        else
-            module_.services().messageBox(this, QStringLiteral("Could not write the file ") +
-                                                     QDir::current().absoluteFilePath(kLongOutputName) +
-                                                     QStringLiteral("."));
-    } else {
-        AppendText(content);
-    }
+    showDecodeOutput(Text1, module_.services());
     if (moveView)
         module_.ScreenStart = display::ToSample(static_cast<double>(range_.start));
     SetStatus(QStringLiteral("Complete"), kReadyColour);

@@ -22,6 +22,8 @@ class WJModule;
 
 namespace quelb::decoders {
 
+class DecoderOutputFile;
+
 // What differs between the decoder windows in the frame.
 struct DecoderFrameTexts {
     QString caption;
@@ -98,8 +100,7 @@ private:
     DecoderFrameTexts texts_;
     QGridLayout *options_;
     decode::DecodeRange range_;
-    class FileSink;
-    std::unique_ptr<FileSink> output_;
+    std::unique_ptr<DecoderOutputFile> output_;
     bool decoding_ = false;
     bool closeRequested_ = false;
     uint32_t lastYield_ = 0;

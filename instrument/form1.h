@@ -28,6 +28,15 @@ public:
     explicit Form1(WJModule &module);
     ~Form1() override;
 
+    // What a program built on this window changes of it.
+    struct Design {
+        QString title;          // the window's caption
+        QString programLabel;   // the name under "Quelb QV"
+        QString controlFrame;   // caption of the frame of the run's controls
+        int height;             // of the whole window, in twips
+        bool captureControls;   // the clock options and the capture run
+    };
+
     // The window's Load: runs the start-up.
     void Load();
 
@@ -39,14 +48,14 @@ public:
     toolkit::PictureBox *Output;
     QAction *ExitMenu, *RateTestMenu;
 
-    toolkit::Frame *AcquisitionControl;
+    toolkit::Frame *AcquisitionControl;   // captioned Design::controlFrame
     QLabel *Status;
     QComboBox *SizeList;
     QLabel *Label2;
     QComboBox *RateList;
-    toolkit::OptionButton *InternalCLK, *ExternalCLK;
-    QLabel *Label12, *Label11;
-    QToolButton *TRIGValid, *CLKEdge;
+    toolkit::OptionButton *InternalCLK = nullptr, *ExternalCLK = nullptr;
+    QLabel *Label12 = nullptr, *Label11 = nullptr;
+    QToolButton *TRIGValid = nullptr, *CLKEdge = nullptr;
 
     toolkit::ControlArray<QToolButton> Trig;
     QLabel *Label7;
@@ -59,7 +68,8 @@ public:
     capturerun::AcquisitionControls Acquisition;
     QPushButton *Command2;   // "Draw", below the visible area
 
-    // The capture run and the display, wired to the module.
+    // The capture run and the display, wired to the module (with the
+    // capture controls only).
     CaptureView &Parts() { return *parts_; }
     // Redraws the display.
     void RedrawScreen();
@@ -68,16 +78,22 @@ public:
     QIcon DontCare, High, Low, Rise, Fall;
 
 protected:
+    Form1(WJModule &module, const Design &design);
+
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
-private:
+    // A 375 x 375 twips picture button.
     QToolButton *pictureButton(QWidget *parent, int left, int top);
+
+private:
+    void buildCaptureControls();
 
     void applySizeRules();
 
     WJModule &module_;
+    const Design design_;
     std::unique_ptr<CaptureView> parts_;
 };
 

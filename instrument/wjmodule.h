@@ -58,14 +58,14 @@ public:
     void BuildTriggerPatterns();
     void PrintOutput(const QString &line);
     // The redraw of the traces, ruler, readouts and overview.
-    void RefreshDisplay();
+    virtual void RefreshDisplay();
     // Ends the program at once, after stopping a running capture.
     virtual void EndProgram();
 
     // ---- handlers of the main window ----
-    void PodListClick();
-    void RateTestMenuClick();
-    void RateListClick();
+    virtual void PodListClick();
+    virtual void RateTestMenuClick();
+    virtual void RateListClick();
     virtual void SizeListClick();
     virtual void InternalCLKClick();
     void ExternalCLKClick();
@@ -75,6 +75,8 @@ public:
     void Command6Click();
 
 protected:
+    // Fills RateList by MaxRateCode and selects the entry of RateCode.
+    virtual void FillRateList();
     // Text of size list entry i (1, 2, ...).
     virtual QString SizeEntryText(int entry) const;
     // The trigger buttons that show TriggerConditions.
@@ -82,6 +84,14 @@ protected:
     virtual void PaintTriggerButton(int index);
     // Opens the pod of the given id as the library's current pod.
     void OpenPod(uint32_t id);
+    // Lists the pods in PodList ("Demo" when none), selects entry 0 and opens
+    // the first pod.
+    void ListAndOpenPods();
+    // Closes the pod and opens the one of the selected PodList entry.
+    void ReopenSelectedPod();
+    // Replaces the buffer by one of size entry `index` (all &HFF) and stores
+    // the size; false when it cannot be made (then demo mode, no buffer).
+    bool RemakeBuffer(int index);
 
 private:
     toolkit::Services &services_;

@@ -79,8 +79,10 @@ void RulerRenderer::Draw(std::span<PictureBox *const> traces, PictureBox &ruler,
 void OverviewRenderer::Draw(PictureBox &overview, const Marks &marks) const
 {
     overview.clear();
-    overview.setForeColor(paletteColor(8));
-    overview.print(" Overview");
+    if (caption) {
+        overview.setForeColor(paletteColor(8));
+        overview.print(" Overview");
+    }
     const double w = overview.width();
     const double h = overview.height();
     const double left = marks.viewStart * w;

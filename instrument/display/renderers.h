@@ -47,6 +47,7 @@ struct RulerRenderer {
 // The whole buffer as a bar: the visible stretch as a grey box and a line at
 // the trigger and at each cursor. Positions are fractions of the buffer.
 struct OverviewRenderer {
+    bool caption = true;   // " Overview" in the bar
     struct Marks {
         double viewStart = 0;  // fraction of the buffer at the left edge of the view
         double viewWidth = 0;  // fraction of the buffer in view

@@ -48,6 +48,10 @@ void CenterDisplayOn(ViewState &view, int32_t sample, int width);
 // 0 .. numberOfSamples, so the view shows at most half a screen beyond either end.
 void KeepCentreInBuffer(ViewState &view, int width, int32_t numberOfSamples);
 
+// The whole buffer and a fifth more on one screen, from 10 % before sample 0
+// (the zoom mirrors only; the caller redraws).
+void ZoomAll(ViewState &view, int32_t numberOfSamples, int width);
+
 // A rounded value as a sample index, saturated to the 32-bit range.
 int32_t ToSample(double value);
 

@@ -122,8 +122,16 @@ bool ReplacingFile::commit()
 
 InputFile::InputFile(const char *path, Links links)
 {
-    if (path)
-        fd_ = ::open(path, O_RDONLY | O_CLOEXEC | (links == Links::Refuse ? O_NOFOLLOW : 0));
+    if (!path)
+        return;
+    // Without waiting: a FIFO or device planted under the name must not
+    // block the open; only a regular file is read.
+    fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == Links::Refuse ? O_NOFOLLOW : 0));
+    struct stat info;
+    if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd_);
+        fd_ = -1;
+    }
 }
 
 InputFile::~InputFile()
@@ -135,7 +143,7 @@ InputFile::~InputFile()
 uint64_t InputFile::size() const
 {
     struct stat info;
-    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0)
         return 0;
     return static_cast<uint64_t>(info.st_size);
 }

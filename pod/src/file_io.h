@@ -40,14 +40,15 @@ class InputFile {
 public:
     enum class Links { Follow, Refuse };
     // Links::Refuse for files in a folder others may write to, where a
-    // planted symbolic link must not be followed.
+    // planted symbolic link must not be followed. Anything but a regular
+    // file (a directory, FIFO or device) is not opened, as if missing.
     explicit InputFile(const char *path, Links links = Links::Follow);
     InputFile(const InputFile &) = delete;
     InputFile &operator=(const InputFile &) = delete;
     ~InputFile();
 
     bool isOpen() const { return fd_ >= 0; }
-    uint64_t size() const; // 0 for anything but a regular file
+    uint64_t size() const;
     // Reads into `into` from `offset` until it is full, the file ends or a
     // read fails; returns the bytes delivered.
     size_t readAt(uint64_t offset, std::span<uint8_t> into) const;

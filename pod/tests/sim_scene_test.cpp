@@ -3,7 +3,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quelb::usb;
 
@@ -11,7 +15,9 @@ namespace {
 
 TEST(SimScene, EnvironmentPicksABuiltInSceneOrAFileOrNoPod)
 {
-    const char *path = "scene_test.txt";
+    const std::string scene = (std::filesystem::temp_directory_path() /
+                               ("scene-" + std::to_string(getpid()) + ".txt")).string();
+    const char *path = scene.c_str();
     {
         std::ofstream file(path);
         file << "# three pods\npod 3 product=18\npod 4\nline 0 clock 1ms\npod 0x10 vendor=0x1234\n";
@@ -34,29 +40,74 @@ TEST(SimScene, EnvironmentPicksABuiltInSceneOrAFileOrNoPod)
     std::remove(path);
 }
 
-TEST(SimScene, MalformedScenesNameTheLine)
+TEST(SimScene, MalformedScenesNameTheLineAndChangeNothing)
 {
     const struct {
         const char *text;
         const char *error;
     } cases[] = {
         {"line 0 high\n", "line 1: an input line before the first pod line"},
-        {"pod 1\nline 8 high\n", "line 2: bad line number"},
-        {"pod 1 product=x\n", "line 1: bad pod line"},
-        {"pod 1\nanalog 3 dc 1\n", "line 2: bad analog channel"},
-        {"pod 1\n\nline 0 clock 5furlongs\n", "line 3: bad logic source"},
-        {"pod 1\nwire 0 9\n", "line 2: bad wire"},
-        {"pod 1\neeprom 96 0x100\n", "line 2: bad eeprom byte"},
-        {"pod 1\neeprom 16384 1\n", "line 2: bad eeprom address"},
+        {"pod 1\nline 8 high\n", "line 2: bad line number \"8\" (0 to 7)"},
+        {"pod 1\nline -1 high\n", "line 2: bad line number \"-1\" (0 to 7)"},
+        {"pod 1 product=x\n", "line 1: bad product \"x\" (0 to 65535)"},
+        {"pod 1 colour=red\n", "line 1: bad pod option \"colour=red\""},
+        {"pod 1\nanalog 3 dc 1\n", "line 2: bad analog channel \"3\" (1 to 2)"},
+        {"pod 1\n\nline 0 clock 5furlongs\n", "line 3: bad clock period \"5furlongs\" (1e-09 to 1e+06) s"},
+        {"pod 1\nline 0 clock nan\n", "line 2: bad clock period \"nan\" (1e-09 to 1e+06) s"},
+        {"pod 1\nline 0 clock inf\n", "line 2: bad clock period \"inf\" (1e-09 to 1e+06) s"},
+        {"pod 1\nline 0 clock 0\n", "line 2: bad clock period \"0\" (1e-09 to 1e+06) s"},
+        {"pod 1\nline 0 clock -10us\n", "line 2: bad clock period \"-10us\" (1e-09 to 1e+06) s"},
+        {"pod 1\nline 0 clock 1e-30s\n", "line 2: bad clock period \"1e-30s\" (1e-09 to 1e+06) s"},
+        {"pod 1\nline 0 clock 1us 1.5\n", "line 2: bad duty \"1.5\" (0 to 1)"},
+        {"pod 1\ntrg pattern 0110 0\n", "line 2: bad pattern step \"0\" (1e-09 to 1e+06) s"},
+        {"pod 1\nclk pattern 012 1us\n", "line 2: bad pattern bits \"012\" (0 and 1 only)"},
+        {"pod 1\nline 0 high low\n", "line 2: unexpected \"low\" after line"},
+        {"pod 1\nanalog 1 dc 1e6\n", "line 2: bad volts \"1e6\" (-1000 to 1000)"},
+        {"pod 1\nanalog 2 sine 1 nan\n", "line 2: bad frequency \"nan\" (0 to 1e+09)"},
+        {"pod 1\nanalog 2 sine 1 50 -inf\n", "line 2: bad offset \"-inf\" (-1000 to 1000)"},
+        {"pod 1\nwire 0 9\n", "line 2: bad input line \"9\" (0 to 7)"},
+        {"pod 1\neeprom 96 0x100\n", "line 2: bad eeprom byte \"0x100\" (0 to 255)"},
+        {"pod 1\neeprom 16384 1\n", "line 2: bad eeprom address \"16384\" (0 to 16383)"},
+        {"pod 1\neeprom 16383 1 2\n", "line 2: eeprom bytes run past the end (16384 bytes)"},
         {"pod 1\nloop 0 1\n", "line 2: unknown keyword loop"},
-        {"host fast\npod 1\n", "line 1: bad host rate"},
-        {"host -1\n", "line 1: bad host rate"},
+        {"host fast\npod 1\n", "line 1: bad host rate \"fast\" (0 to 1e+06)"},
+        {"host -1\n", "line 1: bad host rate \"-1\" (0 to 1e+06)"},
+        {"host 10\npod 1\nline 0 clock 0s\n", "line 3: bad clock period \"0s\" (1e-09 to 1e+06) s"},
     };
+    const podsim::CaptureModel before = podsim::captureModel();
     for (const auto &c : cases) {
         std::string error;
         EXPECT_EQ(podsim::parseScene(c.text, &error), nullptr) << c.text;
         EXPECT_EQ(error, c.error);
+        EXPECT_EQ(podsim::captureModel().hostBytesPerSecond, before.hostBytesPerSecond)
+            << "a failed scene sets no host ceiling: " << c.text;
     }
+}
+
+TEST(SimScene, NumbersAtTheEdgesOfTheirRangesAreTaken)
+{
+    std::string error;
+    auto sim = podsim::parseScene("pod 0xFFFF product=0 driver=0xFFFFFFFF\n"
+                                  "line 7 clock 1ns 0 -1000000s\nline 0 pattern 01 0.001us\n"
+                                  "analog 1 sine -1000 0 1000\neeprom 16383 0xFF\nwire 7 0\n",
+                                  &error);
+    ASSERT_NE(sim, nullptr) << error;
+    EXPECT_EQ(sim->pods().at(0)->eepromContents()[16383], 0xFF);
+}
+
+TEST(SimScene, WhatIsNotARegularFileIsNoScene)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("scene-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string fifo = (folder / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &path : {folder.string(), fifo, (folder / "missing").string()}) {
+        std::string error;
+        EXPECT_EQ(podsim::loadScene(path, &error), nullptr) << path;
+        EXPECT_EQ(error, "no built-in scene and no readable file named " + path);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(SimScene, PodOptionsReachTheDevices)

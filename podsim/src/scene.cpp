@@ -1,12 +1,18 @@
 // Scenes: which pods are plugged in and what their inputs see.
 #include "podsim/capture.h"
 #include "podsim/sim.h"
+#include "scene_statement.h"
 
-#include <fstream>
+#include "file_io.h"
+
+#include <span>
 #include <sstream>
 
 namespace podsim {
 namespace {
+
+// A scene is a short text; anything much larger is not one.
+constexpr uint64_t kMaxSceneBytes = 1 << 20;
 
 const std::map<std::string, std::string> &builtinScenes()
 {
@@ -26,121 +32,71 @@ const std::map<std::string, std::string> &builtinScenes()
     return scenes;
 }
 
-bool parseNumber(const std::string &text, uint32_t &value)
+std::shared_ptr<LogicSource> readLogic(const Statement &s, size_t at)
 {
-    try {
-        size_t used = 0;
-        const unsigned long v = std::stoul(text, &used, 0);
-        if (used != text.size() || v > UINT32_MAX)
-            return false;
-        value = static_cast<uint32_t>(v);
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
-// Seconds, with an optional unit: s, ms, us, ns.
-bool parseSeconds(const std::string &text, double &seconds)
-{
-    try {
-        size_t used = 0;
-        const double v = std::stod(text, &used);
-        const std::string unit = text.substr(used);
-        const double scale = unit.empty() || unit == "s" ? 1
-                             : unit == "ms"              ? 1e-3
-                             : unit == "us"              ? 1e-6
-                             : unit == "ns"              ? 1e-9
-                                                         : -1;
-        if (scale < 0)
-            return false;
-        seconds = v * scale;
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
-bool parseDouble(const std::string &text, double &value)
-{
-    try {
-        size_t used = 0;
-        value = std::stod(text, &used);
-        return used == text.size();
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
-std::shared_ptr<LogicSource> parseLogic(const std::vector<std::string> &w, size_t at)
-{
-    if (at >= w.size())
-        return nullptr;
-    const std::string &kind = w[at];
-    if (kind == "high" || kind == "low")
+    const std::string &kind = s.word(at, "logic source");
+    if (kind == "high" || kind == "low") {
+        s.end(at + 1);
         return constantLevel(kind == "high");
-    if (kind == "clock" && at + 1 < w.size()) {
-        double period = 0, duty = 0.5, phase = 0;
-        if (!parseSeconds(w[at + 1], period) || period <= 0)
-            return nullptr;
-        if (at + 2 < w.size() && !parseDouble(w[at + 2], duty))
-            return nullptr;
-        if (at + 3 < w.size() && !parseSeconds(w[at + 3], phase))
-            return nullptr;
+    }
+    if (kind == "clock") {
+        const double period = s.seconds(at + 1, kSceneMinSeconds, kSceneMaxSeconds, "clock period");
+        const double duty = s.has(at + 2) ? s.real(at + 2, 0, 1, "duty") : 0.5;
+        const double phase =
+            s.has(at + 3) ? s.seconds(at + 3, -kSceneMaxSeconds, kSceneMaxSeconds, "clock phase") : 0;
+        s.end(at + 4);
         return clockSignal(period, duty, phase);
     }
-    if (kind == "pattern" && at + 2 < w.size()) {
+    if (kind == "pattern") {
+        const std::string &bits = s.word(at + 1, "pattern bits");
         std::vector<bool> levels;
-        for (char c : w[at + 1]) {
+        for (char c : bits) {
             if (c != '0' && c != '1')
-                return nullptr;
+                Statement::fail("bad pattern bits \"" + bits + "\" (0 and 1 only)");
             levels.push_back(c == '1');
         }
-        double step = 0;
-        if (levels.empty() || !parseSeconds(w[at + 2], step) || step <= 0)
-            return nullptr;
+        const double step = s.seconds(at + 2, kSceneMinSeconds, kSceneMaxSeconds, "pattern step");
+        s.end(at + 3);
         return patternSignal(levels, step);
     }
-    return nullptr;
+    Statement::fail("bad logic source \"" + kind + "\"");
 }
 
-std::shared_ptr<AnalogSource> parseAnalog(const std::vector<std::string> &w, size_t at)
+std::shared_ptr<AnalogSource> readAnalog(const Statement &s, size_t at)
 {
-    if (at + 1 < w.size() && w[at] == "dc") {
-        double v = 0;
-        return parseDouble(w[at + 1], v) ? dcVolts(v) : nullptr;
+    const std::string &kind = s.word(at, "analog source");
+    if (kind == "dc") {
+        const double volts = s.real(at + 1, -kSceneMaxVolts, kSceneMaxVolts, "volts");
+        s.end(at + 2);
+        return dcVolts(volts);
     }
-    if (at + 2 < w.size() && w[at] == "sine") {
-        double amplitude = 0, hertz = 0, offset = 0;
-        if (!parseDouble(w[at + 1], amplitude) || !parseDouble(w[at + 2], hertz))
-            return nullptr;
-        if (at + 3 < w.size() && !parseDouble(w[at + 3], offset))
-            return nullptr;
+    if (kind == "sine") {
+        const double amplitude = s.real(at + 1, -kSceneMaxVolts, kSceneMaxVolts, "amplitude");
+        const double hertz = s.real(at + 2, 0, kSceneMaxHertz, "frequency");
+        const double offset = s.has(at + 3) ? s.real(at + 3, -kSceneMaxVolts, kSceneMaxVolts, "offset") : 0;
+        s.end(at + 4);
         return sineVolts(amplitude, hertz, offset);
     }
-    return nullptr;
+    Statement::fail("bad analog source \"" + kind + "\"");
 }
 
-bool parsePodOptions(const std::vector<std::string> &w, DeviceSpec &spec)
+DeviceSpec readPod(const Statement &s)
 {
-    uint32_t id = 0;
-    if (w.size() < 2 || !parseNumber(w[1], id) || id > 0xFFFF)
-        return false;
-    spec.podId = static_cast<uint16_t>(id);
-    for (size_t i = 2; i < w.size(); ++i) {
-        const auto eq = w[i].find('=');
-        if (eq == std::string::npos)
-            return false;
-        const std::string key = w[i].substr(0, eq), value = w[i].substr(eq + 1);
-        uint32_t n = 0;
-        if (key == "product" && parseNumber(value, n) && n <= 0xFFFF)
-            spec.productId = static_cast<uint16_t>(n);
-        else if (key == "vendor" && parseNumber(value, n) && n <= 0xFFFF)
-            spec.vendorId = static_cast<uint16_t>(n);
+    DeviceSpec spec;
+    spec.podId = static_cast<uint16_t>(s.integer(1, 0, 0xFFFF, "pod id"));
+    for (size_t i = 2; i < s.size(); ++i) {
+        const std::string &option = s.word(i, "pod option");
+        const auto eq = option.find('=');
+        const std::string key = option.substr(0, eq);
+        const std::string value = eq == std::string::npos ? "" : option.substr(eq + 1);
+        if (key == "product")
+            spec.productId = static_cast<uint16_t>(Statement::integer(value, 0, 0xFFFF, "product"));
+        else if (key == "vendor")
+            spec.vendorId = static_cast<uint16_t>(Statement::integer(value, 0, 0xFFFF, "vendor"));
         else if (key == "driver" && value == "none")
             spec.driverVersion.reset();
-        else if (key == "driver" && parseNumber(value, n))
-            spec.driverVersion = n;
+        else if (key == "driver")
+            spec.driverVersion = Statement::integer(value, 0, UINT32_MAX, "driver version");
         else if (key == "chip" && (value == "fx2" || value == "older"))
             spec.olderChip = value == "older";
         else if (key == "speed" && (value == "high" || value == "full"))
@@ -148,114 +104,108 @@ bool parsePodOptions(const std::vector<std::string> &w, DeviceSpec &spec)
         else if (key == "open" && value == "fail")
             spec.failsToOpen = true;
         else
-            return false;
+            Statement::fail("bad pod option \"" + option + "\"");
     }
-    return true;
+    return spec;
+}
+
+void readStatement(const Statement &s, SceneBuild &scene)
+{
+    const std::string &keyword = s.keyword();
+    if (keyword == "host") {
+        // The computer the pods stream to: how many MB/s it takes before
+        // the pod's FIFO overflows (0 = no limit).
+        const double megabytes = s.real(1, 0, kSceneMaxMegabytesPerSecond, "host rate");
+        s.end(2);
+        scene.settings.push_back([megabytes] {
+            CaptureModel model = captureModel();
+            model.hostBytesPerSecond = megabytes * 1e6;
+            setCaptureModel(model);
+        });
+    } else if (keyword == "pod") {
+        scene.pod = scene.sim->plug(readPod(s));
+    } else if (keyword == "line") {
+        Pod &pod = scene.currentPod();
+        const int line = static_cast<int>(s.integer(1, 0, 7, "line number"));
+        pod.setLine(line, readLogic(s, 2));
+    } else if (keyword == "trg" || keyword == "clk") {
+        Pod &pod = scene.currentPod();
+        auto source = readLogic(s, 1);
+        if (keyword == "trg")
+            pod.setTrg(std::move(source));
+        else
+            pod.setClk(std::move(source));
+    } else if (keyword == "analog") {
+        Pod &pod = scene.currentPod();
+        const int channel = static_cast<int>(s.integer(1, 1, 2, "analog channel"));
+        pod.setAnalog(channel - 1, readAnalog(s, 2));
+    } else if (keyword == "eeprom") {
+        Pod &pod = scene.currentPod();
+        const uint32_t address = s.integer(1, 0, kEepromSize - 1, "eeprom address");
+        s.word(2, "eeprom byte");
+        if (address + (s.size() - 2) > kEepromSize)
+            Statement::fail("eeprom bytes run past the end (" + std::to_string(kEepromSize) + " bytes)");
+        std::vector<uint8_t> bytes;
+        for (size_t i = 2; i < s.size(); ++i)
+            bytes.push_back(static_cast<uint8_t>(s.integer(i, 0, 0xFF, "eeprom byte")));
+        pod.setEepromContents(address, bytes);
+    } else if (keyword == "wire") {
+        Pod &pod = scene.currentPod();
+        const int from = static_cast<int>(s.integer(1, 0, 7, "output line"));
+        const int to = static_cast<int>(s.integer(2, 0, 7, "input line"));
+        s.end(3);
+        pod.wire(from, to);
+    } else {
+        Statement::fail("unknown keyword " + keyword);
+    }
 }
 
 } // namespace
 
 std::shared_ptr<Sim> parseScene(const std::string &text, std::string *error)
 {
-    auto sim = std::make_shared<Sim>();
-    std::shared_ptr<Pod> pod;
+    SceneBuild scene{std::make_shared<Sim>(), nullptr, {}};
     std::istringstream lines(text);
     std::string line;
     int number = 0;
-    auto fail = [&](const std::string &why) {
+    try {
+        while (std::getline(lines, line)) {
+            ++number;
+            if (auto hash = line.find('#'); hash != std::string::npos)
+                line.erase(hash);
+            std::istringstream words(line);
+            std::vector<std::string> w;
+            for (std::string word; words >> word;)
+                w.push_back(word);
+            if (!w.empty())
+                readStatement(Statement(std::move(w)), scene);
+        }
+    } catch (const SceneError &e) {
         if (error)
-            *error = "line " + std::to_string(number) + ": " + why;
+            *error = "line " + std::to_string(number) + ": " + e.message;
         return nullptr;
-    };
-    while (std::getline(lines, line)) {
-        ++number;
-        if (auto hash = line.find('#'); hash != std::string::npos)
-            line.erase(hash);
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;)
-            w.push_back(word);
-        if (w.empty())
-            continue;
-        if (w[0] == "host") {
-            // The computer the pods stream to: how many MB/s it takes before
-            // the pod's FIFO overflows (0 = no limit).
-            double megabytes = 0;
-            if (w.size() != 2 || !parseDouble(w[1], megabytes) || !(megabytes >= 0))
-                return fail("bad host rate");
-            CaptureModel model = captureModel();
-            model.hostBytesPerSecond = megabytes * 1e6;
-            setCaptureModel(model);
-            continue;
-        }
-        if (w[0] == "pod") {
-            DeviceSpec spec;
-            if (!parsePodOptions(w, spec))
-                return fail("bad pod line");
-            pod = sim->plug(spec);
-            continue;
-        }
-        if (!pod)
-            return fail("an input line before the first pod line");
-        if (w[0] == "line" || w[0] == "trg" || w[0] == "clk") {
-            uint32_t n = 0;
-            const bool numbered = w[0] == "line";
-            if (numbered && (w.size() < 2 || !parseNumber(w[1], n) || n > 7))
-                return fail("bad line number");
-            auto source = parseLogic(w, numbered ? 2 : 1);
-            if (!source)
-                return fail("bad logic source");
-            if (w[0] == "line")
-                pod->setLine(static_cast<int>(n), source);
-            else if (w[0] == "trg")
-                pod->setTrg(source);
-            else
-                pod->setClk(source);
-        } else if (w[0] == "analog") {
-            uint32_t channel = 0;
-            if (w.size() < 2 || !parseNumber(w[1], channel) || channel < 1 || channel > 2)
-                return fail("bad analog channel");
-            auto source = parseAnalog(w, 2);
-            if (!source)
-                return fail("bad analog source");
-            pod->setAnalog(static_cast<int>(channel - 1), source);
-        } else if (w[0] == "eeprom") {
-            uint32_t address = 0;
-            std::vector<uint8_t> bytes;
-            if (w.size() < 3 || !parseNumber(w[1], address) || address >= kEepromSize)
-                return fail("bad eeprom address");
-            for (size_t i = 2; i < w.size(); ++i) {
-                uint32_t byte = 0;
-                if (!parseNumber(w[i], byte) || byte > 0xFF)
-                    return fail("bad eeprom byte");
-                bytes.push_back(static_cast<uint8_t>(byte));
-            }
-            pod->setEepromContents(address, bytes);
-        } else if (w[0] == "wire") {
-            uint32_t from = 0, to = 0;
-            if (w.size() != 3 || !parseNumber(w[1], from) || !parseNumber(w[2], to) || from > 7 || to > 7)
-                return fail("bad wire");
-            pod->wire(static_cast<int>(from), static_cast<int>(to));
-        } else {
-            return fail("unknown keyword " + w[0]);
-        }
     }
-    return sim;
+    for (const auto &apply : scene.settings)
+        apply();
+    return scene.sim;
 }
 
 std::shared_ptr<Sim> loadScene(const std::string &nameOrPath, std::string *error)
 {
     if (auto found = builtinScenes().find(nameOrPath); found != builtinScenes().end())
         return parseScene(found->second, error);
-    std::ifstream file(nameOrPath);
-    if (!file) {
+    // Whatever is not a regular file (a directory, a FIFO, a device) is no
+    // scene: opened without waiting and refused like a missing file.
+    const quelb::InputFile file(nameOrPath.c_str());
+    const uint64_t size = file.size();
+    std::string text(size, '\0');
+    if (!file.isOpen() || size > kMaxSceneBytes ||
+        file.readAt(0, std::span(reinterpret_cast<uint8_t *>(text.data()), text.size())) != size) {
         if (error)
             *error = "no built-in scene and no readable file named " + nameOrPath;
         return nullptr;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return parseScene(text.str(), error);
+    return parseScene(text, error);
 }
 
 } // namespace podsim

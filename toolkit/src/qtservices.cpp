@@ -57,23 +57,48 @@ public:
         return ok ? text : QString();
     }
 
-    QString openFileName(QWidget *owner, const QString &title, const QString &filter) override
+    QString openFileName(QWidget *owner, const FileDialogRequest &request) override
     {
-        return QFileDialog::getOpenFileName(owner, title, {}, filter);
+        QString selected = request.selectedFilter;
+        return QFileDialog::getOpenFileName(owner, request.title, request.startName, request.filter,
+                                            &selected);
     }
 
-    QString saveFileName(QWidget *owner, const QString &title, const QString &filter) override
+    QString saveFileName(QWidget *owner, const FileDialogRequest &request) override
     {
-        return QFileDialog::getSaveFileName(owner, title, {}, filter);
+        QString selected = request.selectedFilter;
+        return QFileDialog::getSaveFileName(owner, request.title, request.startName, request.filter,
+                                            &selected);
     }
 
-    std::unique_ptr<QPagedPaintDevice> startPrinting(QWidget *owner) override
+    int choosePrinter(QWidget *owner) override
     {
-        auto printer = std::make_unique<QPrinter>();
-        QPrintDialog dialog(printer.get(), owner);
+        QPrintDialog dialog(&currentPrinter(), owner);
         if (dialog.exec() != QDialog::Accepted)
+            return 0;
+        // Callers print each copy as a job of its own; a printer still set to
+        // n copies would print n times n.
+        const int copies = currentPrinter().copyCount();
+        currentPrinter().setCopyCount(1);
+        return copies > 0 ? copies : 1;
+    }
+
+    std::unique_ptr<QPagedPaintDevice> startPrintJob() override
+    {
+        const QPrinter &current = currentPrinter();
+        if (!current.isValid())
             return nullptr;
-        return printer;
+        auto job = std::make_unique<QPrinter>();
+        job->setOutputFormat(current.outputFormat());
+        if (current.outputFormat() == QPrinter::NativeFormat)
+            job->setPrinterName(current.printerName());
+        else
+            job->setOutputFileName(current.outputFileName());
+        job->setPageLayout(current.pageLayout());
+        job->setColorMode(current.colorMode());
+        job->setDuplex(current.duplex());
+        job->setCopyCount(1);
+        return job;
     }
 
     void setClipboardImage(const QImage &image) override { QApplication::clipboard()->setImage(image); }
@@ -95,6 +120,8 @@ public:
         effect->play();
     }
 
+    void beep() override { QApplication::beep(); }
+
     uint32_t tickMs() override { return static_cast<uint32_t>(clock_.elapsed()); }
 
     void endProgram() override
@@ -105,7 +132,16 @@ public:
     }
 
 private:
+    // The printer chosen last, at first the system's default one.
+    QPrinter &currentPrinter()
+    {
+        if (!printer_)
+            printer_ = std::make_unique<QPrinter>();
+        return *printer_;
+    }
+
     QElapsedTimer clock_;
+    std::unique_ptr<QPrinter> printer_;
     std::map<QString, std::unique_ptr<QSoundEffect>> sounds_;
 };
 

@@ -1,5 +1,6 @@
 #include "scriptedservices.h"
 
+#include <QDir>
 #include <QPdfWriter>
 
 namespace quelb::toolkit {
@@ -28,26 +29,38 @@ MessageAnswer ScriptedServices::messageBox(QWidget *, const QString &text, Messa
     return takeFront(messageAnswers, MessageAnswer::Ok);
 }
 
-QString ScriptedServices::inputBox(QWidget *, const QString &, const QString &, const QString &)
+QString ScriptedServices::inputBox(QWidget *, const QString &prompt, const QString &, const QString &)
 {
+    inputPrompts << prompt;
     return takeFront(inputAnswers, QString());
 }
 
-QString ScriptedServices::openFileName(QWidget *, const QString &, const QString &)
+QString ScriptedServices::openFileName(QWidget *, const FileDialogRequest &request)
 {
+    fileDialogs.push_back(request);
     return takeFront(fileAnswers, QString());
 }
 
-QString ScriptedServices::saveFileName(QWidget *, const QString &, const QString &)
+QString ScriptedServices::saveFileName(QWidget *, const FileDialogRequest &request)
 {
+    fileDialogs.push_back(request);
     return takeFront(fileAnswers, QString());
 }
 
-std::unique_ptr<QPagedPaintDevice> ScriptedServices::startPrinting(QWidget *)
+int ScriptedServices::choosePrinter(QWidget *)
 {
-    if (printFile.isEmpty())
+    ++printerDialogs;
+    return takeFront(printerCopies, 0);
+}
+
+std::unique_ptr<QPagedPaintDevice> ScriptedServices::startPrintJob()
+{
+    if (!hasPrinter)
         return nullptr;
-    return std::make_unique<QPdfWriter>(printFile);
+    const QString file = QDir::current().filePath(QStringLiteral("print-%1.pdf").arg(printJobs.size() + 1));
+    printJobs << file;
+    printJobTicks.push_back(tickMs());
+    return std::make_unique<QPdfWriter>(file);
 }
 
 void ScriptedServices::setClipboardImage(const QImage &image)
@@ -71,8 +84,14 @@ void ScriptedServices::playSound(const QString &path)
     playedSounds << path;
 }
 
+void ScriptedServices::beep()
+{
+    ++beeps;
+}
+
 uint32_t ScriptedServices::tickMs()
 {
+    tickOffset += tickStep;
     return static_cast<uint32_t>(clock_.elapsed()) + tickOffset;
 }
 

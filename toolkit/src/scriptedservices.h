@@ -1,12 +1,14 @@
 #pragma once
 // Services for tests: answers are queued in advance, everything asked is
-// recorded, printing goes to a PDF file, and the tick follows real time plus
-// an offset a test may add to.
+// recorded, each print job goes to a PDF file of its own, and the tick follows
+// real time plus an offset a test may add to, or runs ahead by a fixed step
+// at each reading so waits end without real waiting.
 #include "services.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
 #include <deque>
+#include <vector>
 
 namespace quelb::toolkit {
 
@@ -18,13 +20,15 @@ public:
                              const QString &title) override;
     QString inputBox(QWidget *owner, const QString &prompt, const QString &title,
                      const QString &defaultText) override;
-    QString openFileName(QWidget *owner, const QString &title, const QString &filter) override;
-    QString saveFileName(QWidget *owner, const QString &title, const QString &filter) override;
-    std::unique_ptr<QPagedPaintDevice> startPrinting(QWidget *owner) override;
+    QString openFileName(QWidget *owner, const FileDialogRequest &request) override;
+    QString saveFileName(QWidget *owner, const FileDialogRequest &request) override;
+    int choosePrinter(QWidget *owner) override;
+    std::unique_ptr<QPagedPaintDevice> startPrintJob() override;
     void setClipboardImage(const QImage &image) override;
     void setClipboardText(const QString &text) override;
     bool openDocument(const QString &path) override;
     void playSound(const QString &path) override;
+    void beep() override;
     uint32_t tickMs() override;
     void endProgram() override;
 
@@ -33,11 +37,19 @@ public:
     std::deque<MessageAnswer> messageAnswers;
     std::deque<QString> inputAnswers;
     std::deque<QString> fileAnswers;
-    QString printFile;              // empty: the printer dialog is cancelled
+    std::deque<int> printerCopies;  // the printer dialog's answers; 0 cancels
+    bool hasPrinter = true;         // false: no job can start
     uint32_t tickOffset = 0;
+    uint32_t tickStep = 0;          // added to the offset at each reading
 
     // Record.
     QStringList messages;           // text of each message box
+    QStringList inputPrompts;
+    std::vector<FileDialogRequest> fileDialogs;
+    int printerDialogs = 0;
+    QStringList printJobs;          // the PDF file of each job, in the current directory
+    std::vector<uint32_t> printJobTicks; // the tick at the start of each job
+    int beeps = 0;
     QStringList openedDocuments;
     QStringList playedSounds;
     QImage clipboardImage;

@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 
 namespace quelb::toolkit {
 
 namespace {
 bool longOperationRunning = false;
+constexpr int kSliceMs = 50;
 } // namespace
 
 void yieldOnce()
@@ -21,9 +23,11 @@ void waitMs(int ms, const std::function<uint32_t()> &tick)
         return;
     const uint32_t start = tick();
     for (uint32_t elapsed = 0; elapsed < static_cast<uint32_t>(ms); elapsed = tick() - start) {
-        // Sleep in the event loop instead of spinning on the tick.
+        // Sleep in the event loop instead of spinning on the tick, in slices,
+        // so a tick that runs ahead of real time (tests) ends the wait early.
         QEventLoop loop;
-        QTimer::singleShot(static_cast<int>(ms - elapsed), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        const int slice = std::min(static_cast<int>(ms - elapsed), kSliceMs);
+        QTimer::singleShot(slice, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         loop.exec();
     }
 }

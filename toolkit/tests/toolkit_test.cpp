@@ -6,6 +6,7 @@
 #include "windowtest.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -152,6 +153,17 @@ TEST_F(Toolkit, WaitYieldsForItsTimeAndZeroReturnsAtOnce)
     services.tickOffset = 0xFFFFFFF0u - services.tickMs();
     waitMs(30, [&] { return services.tickMs(); });
     EXPECT_LT(services.tickMs(), 0x1000u);
+}
+
+TEST_F(Toolkit, ATickRunningAheadEndsALongWaitWithoutRealWaiting)
+{
+    services.tickStep = 250;
+    QElapsedTimer real;
+    real.start();
+    const uint32_t start = services.tickMs();
+    waitMs(60000, [&] { return services.tickMs(); });
+    EXPECT_GE(services.tickMs() - start, 60000u);
+    EXPECT_LT(real.elapsed(), 30000);
 }
 
 TEST_F(Toolkit, LongOperationRefusesASecondOne)

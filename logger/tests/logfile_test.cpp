@@ -1,0 +1,204 @@
+// The log file: what a session writes, how it reads back, and how damaged
+// files and failing disks are met.
+#include "logfile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+
+namespace quelb::logfile {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LogFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() /
+              ("logfile-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        records = std::make_unique<LogRecords>();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string path(const std::string &name) const { return (dir / name).string(); }
+    static std::string contents(const std::string &file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    static void write(const std::string &file, const std::string &text)
+    {
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    static std::string header()
+    {
+        std::string text = "\"Quelb Data Log   Monday, 14 December 2026\"\r\n";
+        for (int n = 0; n < 8; ++n)
+            text += "\"signal " + std::to_string(n) + "\"\r\n";
+        return text;
+    }
+
+    fs::path dir;
+    std::unique_ptr<LogRecords> records;
+    const std::array<std::string, 8> names{"clk", "say \"hi\"", "a,b", "s3", "s4", "s5", "s6", "s7"};
+};
+
+TEST(LogRecordText, VoltsRoundAsTwoDecimalsWithoutTrailingZeros)
+{
+    const struct { float volts; const char *text; } cases[] = {
+        {1.5f, "1.5"}, {-10.0f, "-10"}, {9.9215f, "9.92"}, {0.625f, "0.63"}, {-0.625f, "-0.63"},
+        {0.5f, "0.5"}, {-0.001f, "0"}, {9.921875f, "9.92"}, {0.0f, "0"}, {-9.996f, "-10"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(VoltsText(c.volts), c.text) << c.volts;
+    EXPECT_FLOAT_EQ(RawToVolts(0), -10.0f);
+    EXPECT_FLOAT_EQ(RawToVolts(128), 0.0f);
+    EXPECT_FLOAT_EQ(RawToVolts(255), 9.921875f);
+}
+
+TEST(LogRecordText, LinesCarryTheDateAndLeaveTheTimeOutAtMidnight)
+{
+    EXPECT_EQ(RecordLine(165, 1.5f, -10.0f, makeLocalTime(2026, 12, 14, 23, 5, 9)),
+              "165,1.5,-10,#2026-12-14 23:05:09#\r\n");
+    EXPECT_EQ(RecordLine(0, 0.0f, 0.0f, makeLocalTime(2026, 12, 15, 0, 0, 0)), "0,0,0,#2026-12-15#\r\n");
+    EXPECT_EQ(TextField("say \"hi\""), "\"say 'hi'\"");
+}
+
+TEST_F(LogFileTest, ANewLogHoldsNineLinesAndReadsBackWhatWasAppended)
+{
+    const std::string file = path("run.log");
+    ASSERT_EQ(CreateLogFile(file, "Quelb Data Log   Monday", names), "");
+    const std::string created = contents(file);
+    EXPECT_EQ(std::count(created.begin(), created.end(), '\n'), 9);
+    EXPECT_EQ(created.substr(0, 26), "\"Quelb Data Log   Monday\"\r");
+
+    ReadResult empty = ReadLogFile(file, file, *records);
+    EXPECT_EQ(empty.count, 0);
+    EXPECT_EQ(empty.message, "");
+
+    // Raw readings of 1.5 V, -10 V, 9.9215 V and 0.625 V (count 136, a tie).
+    const struct { uint8_t byte; float raw; float volts; LocalTime at; } written[] = {
+        {0xA5, 147.2f, 1.5f, makeLocalTime(2026, 12, 14, 23, 59, 59)},
+        {0, 0.0f, -10.0f, makeLocalTime(2026, 12, 15, 0, 0, 0)},
+        {255, 254.9952f, 9.92f, makeLocalTime(2026, 12, 15, 0, 0, 1)},
+        {7, 136.0f, 0.63f, makeLocalTime(2027, 1, 1, 12, 30, 0)},
+    };
+    for (const auto &w : written)
+        ASSERT_EQ(AppendLogRecords(file, std::span(&w.byte, 1), w.raw, 128.0f, w.at), "");
+
+    const ReadResult read = ReadLogFile(file, file, *records);
+    EXPECT_EQ(read.message, "");
+    ASSERT_EQ(read.count, 4);
+    EXPECT_TRUE(read.namesRead);
+    EXPECT_EQ(read.names[1], "say 'hi'");
+    EXPECT_EQ(read.names[2], "a,b");
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(records->LogData[i], written[i].byte) << i;
+        EXPECT_FLOAT_EQ(records->LogCH1[i], written[i].volts) << i;
+        EXPECT_FLOAT_EQ(records->LogCH2[i], 0.0f) << i;
+        EXPECT_EQ(records->LogTime[i], written[i].at) << i;
+    }
+    EXPECT_EQ(SearchLog(*records, read.count, 0, 0, 0), 0);
+    EXPECT_EQ(SearchLog(*records, read.count, 2, 0, 0), 2);
+    EXPECT_EQ(SearchLog(*records, read.count, 0, 0x05, 0x0F), 0);
+    EXPECT_EQ(SearchLog(*records, read.count, 1, 0x05, 0x0F), -1);
+    EXPECT_EQ(SearchLog(*records, read.count, 1, 0x07, 0xFF), 3);
+}
+
+TEST_F(LogFileTest, DamagedFilesReadNothingAndSayHowFarTheyGot)
+{
+    const std::string record = "1,1.5,-10,#2026-12-14 10:00:00#\r\n";
+    std::string full = header();
+    for (int i = 0; i < 32767; ++i)
+        full += record;
+    const std::string latin1Names = "\"Quelb\"\r\n\"caf\xE9\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\"\r\n";
+    const struct { const char *name; std::string text; int count; const char *message; } cases[] = {
+        {"lower", "\"quelb Data Log\"\r\n", 0, "not a log"},
+        {"empty", "", 0, "0"},
+        {"few names", "\"Quelb\",\"a\",\"b\"", 0, "0"},
+        {"32767", full, 32767, ""},
+        {"32768", full + record, 0, "32767"},
+        {"no date", header() + record + "2,1,1\r\n", 0, "1"},
+        {"unclosed quote", header() + "\"3,1,1,#2026-12-14#\r\n", 0, "0"},
+        {"byte 256", header() + record + record + "256,1,1,#2026-12-14#\r\n", 0, "2"},
+        {"not finite", header() + "1,inf,1,#2026-12-14#\r\n", 0, "0"},
+        {"bad date", header() + "1,1,1,#2026-02-30#\r\n", 0, "0"},
+        {"long field", header() + "1," + std::string(5000, '1') + ",1,#2026-12-14#\r\n", 0, "0"},
+        {"point five", header() + "  9 , .5 ,-0.25,#2026-12-14#", 1, ""},
+        {"windows-1252", latin1Names, 0, ""},
+    };
+    for (const auto &c : cases) {
+        const std::string file = path("damaged.log");
+        write(file, c.text);
+        const ReadResult read = ReadLogFile(file, "shown.log", *records);
+        EXPECT_EQ(read.count, c.count) << c.name;
+        if (std::string(c.message) == "not a log")
+            EXPECT_EQ(read.message, "The Log file shown.log is not a Quelb Log File") << c.name;
+        else if (*c.message)
+            EXPECT_EQ(read.message, "Could Not Read From " + file + " " + c.message) << c.name;
+        else
+            EXPECT_EQ(read.message, "") << c.name;
+    }
+    EXPECT_FLOAT_EQ(records->LogCH1[0], 0.5f);
+    EXPECT_FLOAT_EQ(records->LogCH2[0], -0.25f);
+    EXPECT_EQ(records->LogData[0], 9);
+    const ReadResult latin = ReadLogFile(path("damaged.log"), "", *records);
+    EXPECT_EQ(latin.names[0], "caf\u00e9");
+}
+
+TEST_F(LogFileTest, AWriteFailingPartWayLeavesTheEarlierRecordsWhole)
+{
+    const std::string file = path("full.log");
+    ASSERT_EQ(CreateLogFile(file, "Quelb Data Log   ", names), "");
+    const uint8_t byte = 1;
+    ASSERT_EQ(AppendLogRecords(file, std::span(&byte, 1), 0, 0, makeLocalTime(2026, 1, 1, 1, 1, 1)), "");
+    const std::string before = contents(file);
+
+    // A file-size limit a few bytes past the end plays a full disk.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = before.size() + 10;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string message =
+        AppendLogRecords(file, std::span(&byte, 1), 0, 0, makeLocalTime(2026, 1, 1, 1, 1, 2));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(message, "Could Not Write to " + file);
+    EXPECT_EQ(contents(file), before);
+    EXPECT_EQ(ReadLogFile(file, file, *records).count, 1);
+
+    EXPECT_EQ(CreateLogFile(path("missing/x.log"), "Quelb", names), "Could Not Create " + path("missing/x.log"));
+    EXPECT_EQ(AppendLogRecords(path("missing/x.log"), std::span(&byte, 1), 0, 0, {}),
+              "Could Not Write to " + path("missing/x.log"));
+}
+
+TEST_F(LogFileTest, SaveAsCopiesAndOntoItselfKeepsTheLog)
+{
+    const std::string file = path("a.log");
+    ASSERT_EQ(CreateLogFile(file, "Quelb Data Log   ", names), "");
+    const std::string before = contents(file);
+    EXPECT_EQ(CopyLogFile(file, file), "");
+    EXPECT_EQ(CopyLogFile(file, (dir / "." / "a.log").string()), "");
+    EXPECT_EQ(contents(file), before);
+
+    write(path("b.log"), "old");
+    EXPECT_EQ(CopyLogFile(file, path("b.log")), "");
+    EXPECT_EQ(contents(path("b.log")), before);
+    EXPECT_EQ(CopyLogFile(path("none.log"), path("c.log")), "Could Not Create " + path("c.log"));
+    EXPECT_FALSE(fs::exists(path("c.log")));
+}
+
+} // namespace
+} // namespace quelb::logfile

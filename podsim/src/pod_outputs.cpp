@@ -1,0 +1,40 @@
+// What the pod puts on its lines: the record of output states, wires back
+// to its inputs, and the levels its pins show.
+#include "podsim/sim.h"
+
+namespace podsim {
+
+using namespace quelb::usb;
+
+void Pod::wire(int from, int to)
+{
+    std::lock_guard lock(mutex_);
+    wires_.at(static_cast<size_t>(to)) = static_cast<int8_t>(from);
+    (void)wires_.at(static_cast<size_t>(from));
+}
+
+std::vector<OutputStep> Pod::outputs() const
+{
+    std::lock_guard lock(mutex_);
+    return outputs_;
+}
+
+void Pod::recordOutput(uint8_t driveMask, uint8_t levels)
+{
+    driveMask_ = driveMask;
+    driveLevels_ = levels;
+    outputs_.push_back({timeNs_, driveMask, levels});
+}
+
+uint8_t Pod::pinLevels(double seconds) const
+{
+    uint8_t outside = inputs_.logicByte(seconds);
+    for (int to = 0; to < 8; ++to) {
+        const int from = wires_[static_cast<size_t>(to)];
+        if (from >= 0 && (driveMask_ >> from & 1))
+            outside = static_cast<uint8_t>((outside & ~(1 << to)) | ((driveLevels_ >> from & 1) << to));
+    }
+    return static_cast<uint8_t>((driveLevels_ & driveMask_) | (outside & ~driveMask_));
+}
+
+} // namespace podsim

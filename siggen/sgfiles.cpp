@@ -20,6 +20,7 @@ namespace quelb::siggen {
 namespace {
 const QString Title = QStringLiteral("Quelb QV Signal Generator");
 const QString Filter = QStringLiteral("All Files (*);;Text Files(*.txt);;Capture Files (*.qdb)");
+const QString CaptureFiles = QStringLiteral("Capture Files (*.qdb)");
 constexpr int NameField = 20;
 constexpr int NameRoom = 256;
 constexpr int SettingBytes = 35;
@@ -64,7 +65,7 @@ void SGModule::couldNotRead()
 
 void SGModule::SaveCaptureFile()
 {
-    const QString path = services().saveFileName(window_, {}, Filter);
+    const QString path = services().saveFileName(window_, {{}, Filter, CaptureFiles, fileName_});
     if (path.isEmpty())
         return;
     fileName_ = path;
@@ -102,7 +103,7 @@ void SGModule::SaveCaptureFile()
 
 void SGModule::OpenCaptureFile()
 {
-    const QString path = services().openFileName(window_, {}, Filter);
+    const QString path = services().openFileName(window_, {{}, Filter, CaptureFiles, fileName_});
     if (path.isEmpty()) {
         couldNotRead();
         return;

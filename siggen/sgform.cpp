@@ -38,6 +38,8 @@ SGForm::SGForm(SGModule &module)
     for (QWidget *control : client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         control->move(control->x(), control->y() + twips(ToolbarHeight));
     DisplayControl->resize(DisplayControl->width(), twips(2295));
+    for (toolkit::PictureBox *trace : Display.Wave)
+        trace->setBackColor(palette().color(QPalette::Base));
 
     Command19 = toolButton(client, QStringLiteral("Open"), QStringLiteral("Open"), 480);
     Command21 = toolButton(client, QStringLiteral("Save"), QStringLiteral("Save"), 840);

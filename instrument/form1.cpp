@@ -57,9 +57,11 @@ constexpr int FrameHeight = 750;
 
 } // namespace
 
-Form1::Form1(WJModule &module)
+Form1::Form1(WJModule &module) : Form1(module, CaptureParts::Logic) {}
+
+Form1::Form1(WJModule &module, CaptureParts parts)
     : Form1(module, {QStringLiteral("Quelb QV Logic Analyzer"), QStringLiteral("Logic Analyzer"),
-                     QStringLiteral("Acquisition Control"), 6765, true})
+                     QStringLiteral("Acquisition Control"), 6765, true, parts})
 {
 }
 
@@ -130,11 +132,11 @@ Form1::Form1(WJModule &module, const Design &design) : module_(module), design_(
     connect(Command6, &QPushButton::clicked, this, [m] { m->Command6Click(); });
     Trig.onClicked([m](int index) { m->TrigClick(index); });
     if (design.captureControls)
-        buildCaptureControls();
+        buildCaptureControls(design.parts);
     module_.attach(this);
 }
 
-void Form1::buildCaptureControls()
+void Form1::buildCaptureControls(CaptureParts parts)
 {
     QWidget *frame = AcquisitionControl;
     InternalCLK = place(new toolkit::OptionButton(
@@ -147,7 +149,8 @@ void Form1::buildCaptureControls()
     Label11 = label(frame, QStringLiteral("Sample Edge"), 3720, 1680, 1185, 255);
     CLKEdge = pictureButton(frame, 4920, 1560);
     Acquisition = capturerun::BuildAcquisitionControls(AcquisitionControl);
-    parts_ = std::make_unique<CaptureView>(module_, *this);
+    if (parts == CaptureParts::Logic)
+        parts_ = std::make_unique<CaptureView>(module_, *this);
 
     WJModule *m = &module_;
     connect(InternalCLK, &QRadioButton::toggled, this, [m](bool on) { if (on) m->InternalCLKClick(); });

@@ -28,13 +28,15 @@ public:
     explicit Form1(WJModule &module);
     ~Form1() override;
 
+    enum class CaptureParts { Logic, None };
     // What a program built on this window changes of it.
     struct Design {
         QString title;          // the window's caption
         QString programLabel;   // the name under "Quelb QV"
         QString controlFrame;   // caption of the frame of the run's controls
         int height;             // of the whole window, in twips
-        bool captureControls;   // the clock options and the capture run
+        bool captureControls;   // the clock options and the run's controls
+        CaptureParts parts;     // with them, the logic analyzer's capture run and display
     };
 
     // The window's Load: runs the start-up.
@@ -68,17 +70,23 @@ public:
     capturerun::AcquisitionControls Acquisition;
     QPushButton *Command2;   // "Draw", below the visible area
 
-    // The capture run and the display, wired to the module (with the
-    // capture controls only).
+    // The capture run and the display, wired to the module (the logic
+    // analyzer's; a window built on this one with its own has none).
     CaptureView &Parts() { return *parts_; }
     // Redraws the display.
-    void RedrawScreen();
+    virtual void RedrawScreen();
 
     // The five trigger pictures (kept as plain pictures, never shown alone).
     QIcon DontCare, High, Low, Rise, Fall;
 
 protected:
+    // A window built on this one that brings its own capture run and display.
+    Form1(WJModule &module, CaptureParts parts);
+    // A window built on this one with a design of its own.
     Form1(WJModule &module, const Design &design);
+    WJModule &module() const { return module_; }
+    // The window's size rules after a change of its size or state.
+    virtual void applySizeRules();
 
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -88,9 +96,7 @@ protected:
     QToolButton *pictureButton(QWidget *parent, int left, int top);
 
 private:
-    void buildCaptureControls();
-
-    void applySizeRules();
+    void buildCaptureControls(CaptureParts parts);
 
     WJModule &module_;
     const Design design_;

@@ -32,7 +32,7 @@ QPushButton *button(QWidget *parent, const QString &text, const QString &tip, QR
 
 SGForm::SGForm(SGModule &module)
     : Form1(module, {QStringLiteral("Quelb QV Digital Signal Generator"), QStringLiteral("Signal Generator"),
-                     QStringLiteral("Generation Control"), 6825, false})
+                     QStringLiteral("Generation Control"), 6825, false, CaptureParts::None})
 {
     QWidget *client = centralWidget();
     for (QWidget *control : client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))

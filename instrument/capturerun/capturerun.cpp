@@ -28,10 +28,18 @@ AcquisitionControls BuildAcquisitionControls(QWidget *frame)
     return c;
 }
 
-CaptureRun::CaptureRun(const AcquisitionControls &controls, CaptureHost &host, CaptureEngine &engine)
-    : controls_(controls), host_(host), engine_(engine)
+CaptureRun::CaptureRun(const AcquisitionControls &controls, CaptureHost &host, CaptureEngine &engine,
+                       const CaptureRunStyle &style)
+    : controls_(controls), host_(host), engine_(engine), style_(style)
 {
-    timer_.setInterval(250);
+    controls_.Command1->setText(style_.idleCaption);
+    timer_.setInterval(style_.pollMs);
+    lockTimer_.setSingleShot(true);
+    lockTimer_.setInterval(style_.lockMs);
+    connect(&lockTimer_, &QTimer::timeout, this, [this] {
+        controls_.Command1->setEnabled(true);
+        controls_.Command1->setDefault(true);
+    });
     connect(&timer_, &QTimer::timeout, this, &CaptureRun::Timer1Timer);
     connect(controls_.Command1, &QPushButton::clicked, this, &CaptureRun::Command1Click);
 }
@@ -45,12 +53,16 @@ void CaptureRun::setStatus(uint32_t colour, const QString &caption)
 void CaptureRun::setCapturing(bool capturing)
 {
     capturing_ = capturing;
-    controls_.Command1->setText(capturing ? QStringLiteral("Stop") : QStringLiteral("Acquire"));
+    controls_.Command1->setText(capturing ? QStringLiteral("Stop") : style_.idleCaption);
     host_.SetCapturing(capturing);
 }
 
 void CaptureRun::Command1Click()
 {
+    if (style_.lockMs > 0) {
+        controls_.Command1->setEnabled(false);
+        lockTimer_.start();
+    }
     if (capturing_) {
         // Nothing runs between here and EndCapture's stop of the library's
         // thread, so no redraw reads the buffer while it is written.
@@ -87,7 +99,10 @@ void CaptureRun::readStatus()
 
 void CaptureRun::Timer1Timer()
 {
+    ++polls_;
     readStatus();
+    if (style_.firstPollOnlyReads && polls_ < 2)
+        return;
     if (status_.StatusRunning == 0 || host_.LastResult() != 0) {
         timer_.stop();
         EndCapture();
@@ -118,7 +133,9 @@ void CaptureRun::EndCapture()
     }
     host_.SetDataValid();
     readStatus();
-    host_.View().ValidSamples = ValidSamplesAfter(status_, host_.NumberOfSamples());
+    host_.View().ValidSamples = host_.DemoMode() ? ValidSamplesAfter(status_, host_.NumberOfSamples())
+                                                 : engine_.ValidSamples(status_, host_.NumberOfSamples());
+    engine_.Finish();
     host_.CenterDisplayOn(status_.TriggerSample);
     setCapturing(false);
     host_.RefreshDisplay();

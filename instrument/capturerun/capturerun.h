@@ -27,6 +27,12 @@ struct CaptureRequest {
     int32_t triggerSteps = 0;
     uint8_t *buffer = nullptr;
     int32_t numberOfSamples = 0;
+    // Mixed-signal captures: the analog buffer, the channel code (3 CH1,
+    // 2 CH2), the trigger flags and the analog trigger level as a count.
+    uint8_t *scopeBuffer = nullptr;
+    uint32_t channelCode = 0;
+    uint32_t analogFlags = 0;
+    uint32_t analogLevel = 0;
 };
 
 // The library's capture calls.
@@ -40,6 +46,13 @@ public:
     virtual void Stop() = 0;
     // Fills the current buffer with the demo pattern.
     virtual void Demo() = 0;
+    // Samples that hold data after a stopped capture (not a demo one).
+    virtual int32_t ValidSamples(const CaptureStatusValues &status, int32_t numberOfSamples)
+    {
+        return ValidSamplesAfter(status, numberOfSamples);
+    }
+    // Last work on the samples once a capture (demo ones too) has stopped.
+    virtual void Finish() {}
 };
 
 // What the run needs of its program.
@@ -79,10 +92,21 @@ struct AcquisitionControls {
 };
 AcquisitionControls BuildAcquisitionControls(QWidget *frame);
 
+// How a program's run behaves where the capture programs differ.
+struct CaptureRunStyle {
+    int pollMs = 250;
+    QString idleCaption = QStringLiteral("Acquire");
+    // After a click the button stays disabled this long (0: never), then it
+    // becomes the window's default button again.
+    int lockMs = 0;
+    // The very first poll since the program started only reads the status.
+    bool firstPollOnlyReads = false;
+};
 class CaptureRun : public QObject {
     Q_OBJECT
 public:
-    CaptureRun(const AcquisitionControls &controls, CaptureHost &host, CaptureEngine &engine);
+    CaptureRun(const AcquisitionControls &controls, CaptureHost &host, CaptureEngine &engine,
+               const CaptureRunStyle &style = {});
 
     // Click of Command1: Acquire, or Stop while capturing.
     void Command1Click();
@@ -92,6 +116,7 @@ public:
 
     const AcquisitionControls &Controls() const { return controls_; }
     QTimer &Timer1() { return timer_; }
+    QTimer &Timer3() { return lockTimer_; }
     bool Capturing() const { return capturing_; }
     // The status values as last read, and their diagnostic texts (" n").
     const CaptureStatusValues &LastStatus() const { return status_; }
@@ -105,7 +130,10 @@ private:
     AcquisitionControls controls_;
     CaptureHost &host_;
     CaptureEngine &engine_;
+    CaptureRunStyle style_;
     QTimer timer_;
+    QTimer lockTimer_;
+    int64_t polls_ = 0;
     bool capturing_ = false;
     CaptureStatusValues status_;
     std::array<QString, 7> statusTexts_;

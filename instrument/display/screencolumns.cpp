@@ -1,5 +1,6 @@
 #include "screencolumns.h"
 
+#include "numtext.h"
 #include "quelbpod/quelbpod.h"
 
 #include <algorithm>
@@ -22,14 +23,41 @@ void ScreenColumns::resize(int width)
     }
 }
 
+LogicScaling FractionalLogicScaling(float samplesPerPixel)
+{
+    if (samplesPerPixel > 1000)
+        return {false, static_cast<uint32_t>(numtext::roundHalfEven(samplesPerPixel))};
+    const double fixed = numtext::roundHalfEven(static_cast<double>(samplesPerPixel) * 1024);
+    return {true, static_cast<uint32_t>(std::max(fixed, 1.0))};
+}
+
 void ScreenColumns::Compute(const uint8_t *buffer, const ViewState &view, int width)
 {
     resize(width);
-    const Zoom zoom = EffectiveZoom(view);
     auto &l = levels_;
+    const float s = view.FractionalSamplesPerPixel;
+    if (view.FractionalZoom && s != 0) {
+        const LogicScaling scaling = FractionalLogicScaling(s);
+        if (scaling.fixedPoint)
+            ScaleDataToScreenNew(buffer, l[0].data(), l[1].data(), l[2].data(), l[3].data(), l[4].data(),
+                                 l[5].data(), l[6].data(), l[7].data(), view.ScreenStart,
+                                 static_cast<uint32_t>(width_), scaling.samplesPerColumn);
+        else
+            ScaleDataToScreen(buffer, l[0].data(), l[1].data(), l[2].data(), l[3].data(), l[4].data(),
+                              l[5].data(), l[6].data(), l[7].data(), view.ScreenStart,
+                              static_cast<uint32_t>(width_), scaling.samplesPerColumn, 0);
+        makeRuns();
+        return;
+    }
+    const Zoom zoom = EffectiveZoom(view);
     ScaleDataToScreen(buffer, l[0].data(), l[1].data(), l[2].data(), l[3].data(), l[4].data(), l[5].data(),
                       l[6].data(), l[7].data(), view.ScreenStart, static_cast<uint32_t>(width_),
                       static_cast<uint32_t>(zoom.samplesPerPixel), static_cast<uint32_t>(zoom.pixelsPerSample));
+    makeRuns();
+}
+
+void ScreenColumns::makeRuns()
+{
     for (int i = 0; i < 8; ++i)
         CreateVectors(levels_[i].data(), runs_[i].data(), static_cast<uint32_t>(width_));
 }

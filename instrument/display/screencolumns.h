@@ -16,6 +16,15 @@ constexpr int MaxTraceColumns = 4095;
 // Columns of a trace picture `pixels` wide.
 int TraceColumns(int pixels);
 
+// How a fractional view's logic columns are scaled: more than 1000 samples
+// per column by whole samples, else in fixed point with ten fraction bits
+// (never 0, so the library always advances).
+struct LogicScaling {
+    bool fixedPoint;
+    uint32_t samplesPerColumn;   // whole samples, or samples x 1024
+};
+LogicScaling FractionalLogicScaling(float samplesPerPixel);
+
 class ScreenColumns {
 public:
     // Reduces buffer[ScreenStart ...] to `width` columns (at most
@@ -32,6 +41,7 @@ public:
 
 private:
     void resize(int width);
+    void makeRuns();
 
     int width_ = 0;
     std::array<std::vector<uint8_t>, 8> levels_;

@@ -23,6 +23,12 @@ Zoom EffectiveZoom(const ViewState &view)
 
 void ReadZoomMirrors(ViewState &view)
 {
+    if (view.FractionalZoom) {
+        view.FractionalSamplesPerPixel = static_cast<float>(view.ScaleP);
+        view.SamplesPerPixel = ToSample(view.ScaleP);
+        view.PixelsPerSample = ToSample(view.SubScale);
+        return;
+    }
     view.SamplesPerPixel = ToSample(view.ScaleP);
     view.PixelsPerSample = ToSample(view.SubScale);
     const Zoom zoom = EffectiveZoom(view);
@@ -32,6 +38,11 @@ void ReadZoomMirrors(ViewState &view)
 
 double VisibleSamples(const ViewState &view, int width)
 {
+    if (view.FractionalZoom) {
+        if (view.FractionalSamplesPerPixel != 0)
+            return static_cast<double>(width) * view.FractionalSamplesPerPixel;
+        return view.PixelsPerSample != 0 ? static_cast<double>(width) / view.PixelsPerSample : 0;
+    }
     const Zoom zoom = EffectiveZoom(view);
     if (zoom.samplesPerPixel != 0)
         return static_cast<double>(width) * zoom.samplesPerPixel;
@@ -40,6 +51,12 @@ double VisibleSamples(const ViewState &view, int width)
 
 double ColumnOf(const ViewState &view, int32_t sample)
 {
+    if (view.FractionalZoom) {
+        const double offset = static_cast<double>(sample) - view.ScreenStart;
+        if (view.FractionalSamplesPerPixel > 0)
+            return offset / view.FractionalSamplesPerPixel;
+        return offset * view.PixelsPerSample;
+    }
     const Zoom zoom = EffectiveZoom(view);
     const double offset = static_cast<double>(sample) - view.ScreenStart;
     if (zoom.samplesPerPixel != 0)

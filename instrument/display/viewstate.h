@@ -22,6 +22,11 @@ struct ViewState {
     uint8_t TimeReference = 0;    // origin of displayed times: 0 trigger, 1 X cursor, 2 O cursor
     int32_t ValidSamples = 0;     // samples of the buffer that hold data
     bool HairlineShown = false;   // the hover hairline is on the traces
+    // A view zoomed by a time base keeps the fraction of its samples per
+    // column (below 1 when zoomed in): ScaleP is then read without rounding
+    // into FractionalSamplesPerPixel, which the arithmetic below uses.
+    bool FractionalZoom = false;
+    float FractionalSamplesPerPixel = 0;
 };
 
 // The zoom that is used: both values 0 (a zoom that cannot occur on its own,
@@ -32,7 +37,8 @@ struct Zoom {
 };
 Zoom EffectiveZoom(const ViewState &view);
 
-// ScaleP and SubScale into SamplesPerPixel and PixelsPerSample, rounded half to even.
+// ScaleP and SubScale into SamplesPerPixel and PixelsPerSample, rounded half
+// to even (a fractional view also into FractionalSamplesPerPixel, unrounded).
 void ReadZoomMirrors(ViewState &view);
 
 // Samples across a trace of `width` columns.

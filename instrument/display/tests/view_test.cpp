@@ -204,3 +204,47 @@ TEST(ScreenColumns, SizedFromTheTraceWidth)
     EXPECT_EQ(columns.TraceVectors(0)[0], 0u);
     DeleteBuffer(buffer);
 }
+
+TEST(FractionalView, KeepsTheFractionOfItsZoom)
+{
+    ViewState view;
+    view.FractionalZoom = true;
+    view.ScaleP = 0.70484581497797361;   // 2 us/div at 24 Msps over 681 columns
+    view.SubScale = 0;
+    ReadZoomMirrors(view);
+    EXPECT_EQ(view.FractionalSamplesPerPixel, 0.70484581497797361f);
+    EXPECT_EQ(view.PixelsPerSample, 0);
+    EXPECT_DOUBLE_EQ(VisibleSamples(view, 681), 681 * double(0.70484581497797361f));
+
+    view.ScreenStart = 100;
+    EXPECT_DOUBLE_EQ(ColumnOf(view, 110), 10 / double(0.70484581497797361f));
+    CenterDisplayOn(view, 1000, 681);
+    EXPECT_EQ(view.ScreenStart, 760);    // 1000 - 240.0 rounded
+    EXPECT_EQ(view.CenterSample, 1000);
+
+    // No zoom at all never divides by zero.
+    view.ScaleP = 0;
+    ReadZoomMirrors(view);
+    EXPECT_EQ(VisibleSamples(view, 681), 0);
+}
+
+TEST(FractionalView, LogicColumnsScaledByWholeSamplesOnlyAbove1000)
+{
+    struct Case {
+        float s;
+        bool fixedPoint;
+        uint32_t zoom;
+    } cases[] = {
+        {1000.0f, true, 1024000},
+        {1000.5f, false, 1000},   // halves to even
+        {1001.5f, false, 1002},
+        {0.0587f, true, 60},
+        {0.0001f, true, 1},       // never 0
+        {1.0f, true, 1024},
+    };
+    for (const Case &c : cases) {
+        const LogicScaling scaling = FractionalLogicScaling(c.s);
+        EXPECT_EQ(scaling.fixedPoint, c.fixedPoint) << c.s;
+        EXPECT_EQ(scaling.samplesPerColumn, c.zoom) << c.s;
+    }
+}

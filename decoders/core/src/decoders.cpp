@@ -1,0 +1,491 @@
+#include "decodecore/decoders.h"
+
+#include "numtext.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+
+namespace quelb::decode {
+namespace {
+
+constexpr char kDigits[] = "0123456789ABCDEF";
+constexpr std::string_view kCrLf = "\r\n";
+
+// A small text built in place, written to the sink in one piece.
+class Line {
+public:
+    Line &operator<<(std::string_view s)
+    {
+        const size_t n = std::min(s.size(), buf_.size() - used_);
+        std::copy_n(s.data(), n, buf_.data() + used_);
+        used_ += n;
+        return *this;
+    }
+    Line &operator<<(char c) { return *this << std::string_view(&c, 1); }
+    Line &hex(int code) { return *this << kDigits[(code >> 4) & 15] << kDigits[code & 15]; }
+    // Blank-padded: 5 gives " 5".
+    Line &hexField(int code)
+    {
+        return code < 16 ? (*this << ' ' << kDigits[code & 15]) : hex(code);
+    }
+    std::string_view text() const { return {buf_.data(), used_}; }
+
+private:
+    std::array<char, 96> buf_{};
+    size_t used_ = 0;
+};
+
+bool keepGoing(const DecodeCallbacks &cb) { return !cb.yield || cb.yield(); }
+
+std::string timeText(const DecodeCallbacks &cb, int64_t sample)
+{
+    return cb.timeText ? cb.timeText(sample) : std::string();
+}
+
+// Takes bit b into a byte: msb first shifts left, lsb first shifts in from the top.
+inline int takeBit(int value, bool bit, bool msbFirst)
+{
+    return msbFirst ? 2 * value + bit : value / 2 + 128 * bit;
+}
+
+// Serial characters in the chosen display mode.
+void writeSerialCharacter(TextSink &out, int code, DisplayMode mode)
+{
+    Line line;
+    const bool printable = isPrintable(code);
+    switch (mode) {
+    case DisplayMode::Hex: line.hex(code) << kCrLf; break;
+    case DisplayMode::Both:
+        if (printable)
+            line << '\'' << static_cast<char>(code) << "' = 0x";
+        else
+            line << "'.' = 0x";
+        line.hex(code) << kCrLf;
+        break;
+    case DisplayMode::Ascii: line << (printable ? static_cast<char>(code) : '.'); break;
+    }
+    out.write(line.text());
+}
+
+bool validBaud(double baud) { return baud > 0 && std::isfinite(baud); }
+
+// The first sample after `from` whose level of `mask` differs from that of
+// sample `from`, searched below `limit`; reports the progress positions the
+// search passes. At `limit` or beyond, the search has failed.
+int64_t nextTransition(const SampleSpan &s, int64_t from, int64_t limit, uint8_t mask, const DecodeCallbacks &cb)
+{
+    const int64_t d = findChange(s, from + 1, limit, mask, s.at(from) & mask);
+    reportProgress(cb, from, d);
+    return d;
+}
+
+} // namespace
+
+bool isPrintable(int code) { return code == 10 || code == 13 || (code >= 32 && code <= 126); }
+
+std::string hex2(int code)
+{
+    Line line;
+    line.hex(code);
+    return std::string(line.text());
+}
+
+std::string bothForm(int code)
+{
+    return (isPrintable(code) ? "'" + std::string(1, static_cast<char>(code)) + "'" : std::string("'.'")) +
+           " = 0x" + hex2(code);
+}
+
+DecodeResult decodeSerial(const SampleSpan &s, const DecodeRange &range, const SerialOptions &options,
+                          const DecodeCallbacks &cb, TextSink &out)
+{
+    const uint8_t m = options.mask;
+    const int64_t limit = range.end - 1;
+    int64_t p = range.start;
+    if (samplesPerSecond(options.rateCode) == 0)
+        return {p, DecodeEnd::BadRate};
+    if (!validBaud(options.baud))
+        return {p, DecodeEnd::BadBaud};
+    for (;;) {
+        // Start bit: the first sample with the line low.
+        const int64_t start = findChange(s, p, limit, m, m);
+        reportProgress(cb, p, start);
+        p = start;
+        if (p >= limit)
+            return {p, DecodeEnd::Finished};
+
+        const double rate = samplesPerSecond(options.rateCode);
+        if (rate == 0)
+            return {p, DecodeEnd::BadRate};
+        if (!validBaud(options.baud))
+            return {p, DecodeEnd::BadBaud};
+        const double perBit = rate / options.baud;
+        const int bits = options.sevenBits ? 7 : 8;
+        const bool msbFirst = options.msbFirst;
+        double x = static_cast<double>(p) + perBit / 2;
+        int code = 0;
+        for (int i = 0; i < bits; ++i) {
+            x = x + perBit;
+            const bool bit = (s.at(roundPosition(x)) & m) != 0;
+            if (bit)
+                code += msbFirst ? 1 << (bits - 1 - i) : 1 << i;
+        }
+        if (options.sevenBits)
+            x = x + perBit;
+        x = x + perBit;
+        const int64_t stop = roundPosition(x);
+        writeSerialCharacter(out, code, options.display);
+        if ((s.at(stop) & m) == 0) {
+            out.write(" Invalid Stop Bit\r\n");
+            return {p, DecodeEnd::Finished};
+        }
+        if (!keepGoing(cb))
+            return {p, DecodeEnd::Stopped};
+        p = stop;
+        if (p >= limit)
+            return {p, DecodeEnd::Finished};
+    }
+}
+
+DecodeResult decodeI2c(const SampleSpan &s, const DecodeRange &range, const I2cOptions &options,
+                       const DecodeCallbacks &cb, TextSink &out)
+{
+    const uint8_t sclMask = options.sclMask, sdaMask = options.sdaMask;
+    const uint8_t both = sclMask | sdaMask;
+    {
+        const uint8_t first = s.at(range.start);
+        if ((first & sclMask) == 0 || (first & sdaMask) == 0)
+            return {0, DecodeEnd::NotIdle};
+    }
+    bool prevScl = true, prevSda = true;
+    int value = 0, weight = 128;
+    bool startSeen = false, stopSeen = false, addressNext = false, ackPending = false;
+
+    // One step of the state machine at position p, looking at sample p - 1.
+    auto step = [&](int64_t p) -> bool {
+        const uint8_t v = s.at(p - 1);
+        const bool scl = (v & sclMask) != 0, sda = (v & sdaMask) != 0;
+        bool go = true;
+        if (prevScl && !scl) {
+            if (ackPending) {
+                if (!options.justData)
+                    out.write(prevSda ? " NACK\r\n" : " ACK\r\n");
+                ackPending = false;
+                go = keepGoing(cb);
+            } else if (!startSeen && !stopSeen) {
+                value += weight * prevSda;
+                weight /= 2;
+                if (weight == 0) {
+                    Line line;
+                    if (addressNext) {
+                        if (options.justData)
+                            line << "Command 0x";
+                        else
+                            line << "0x";
+                        line.hexField(value);
+                        if (!options.justData) {
+                            line << " Control Byte: Slave Address ";
+                            line.hexField((value & 0xFE) / 2) << ((value & 1) ? " Read" : " Write");
+                        }
+                        addressNext = false;
+                    } else {
+                        line << "0x";
+                        line.hexField(value);
+                    }
+                    line << kCrLf;
+                    out.write(line.text());
+                    go = keepGoing(cb);
+                    value = 0;
+                    weight = 128;
+                    ackPending = true;
+                }
+            }
+            if (startSeen)
+                addressNext = true;
+            startSeen = stopSeen = false;
+        } else if (prevScl && scl) {
+            if (prevSda && !sda) {
+                out.write(options.justData ? "\r\n\r\n" : "\r\nSTART\r\n");
+                startSeen = true;
+                addressNext = ackPending = false;
+                go = keepGoing(cb);
+                value = 0;
+                weight = 128;
+            } else if (!prevSda && sda) {
+                if (!options.justData)
+                    out.write("\r\nSTOP\r\n");
+                stopSeen = true;
+                addressNext = ackPending = false;
+                value = 0;
+                weight = 128;
+                go = keepGoing(cb);
+            }
+        }
+        prevScl = scl;
+        prevSda = sda;
+        return go;
+    };
+
+    // Nothing happens at a position whose sample before it has the same two
+    // levels as the one before that, so the walk jumps from change to change.
+    int64_t p = range.start;
+    while (p <= range.end) {
+        if ((p & (kProgressStep - 1)) == 0 && cb.progress)
+            cb.progress(p);
+        if (!step(p))
+            return {p, DecodeEnd::Stopped};
+        const uint8_t current = s.at(p - 1) & both;
+        const int64_t changed = findChange(s, p, range.end, both, current);
+        // The next position that looks at a changed sample is changed + 1.
+        reportProgress(cb, p, std::min(changed, range.end));
+        p = changed + 1;
+    }
+    return {range.end + 1, DecodeEnd::Finished};
+}
+
+namespace {
+
+// The byte pairs of a "Hex" row waiting to be written.
+class SpiRow {
+public:
+    void add(int sdo, int sdi)
+    {
+        sdo_[static_cast<size_t>(count_)] = static_cast<uint8_t>(sdo);
+        sdi_[static_cast<size_t>(count_)] = static_cast<uint8_t>(sdi);
+        ++count_;
+    }
+    int count() const { return count_; }
+    void write(TextSink &out, const std::string &time)
+    {
+        std::string text;
+        text.reserve(static_cast<size_t>(count_) * 6 + time.size() + 24);
+        text.append(kCrLf).append(time).append(kCrLf);
+        appendLine(text, "SDO: ", sdo_);
+        appendLine(text, "SDI: ", sdi_);
+        text.append(kCrLf);
+        out.write(text);
+        count_ = 0;
+    }
+
+private:
+    void appendLine(std::string &text, std::string_view label, const std::array<uint8_t, kSpiRowCapacity> &bytes) const
+    {
+        text.append(label);
+        for (int i = 0; i < count_; ++i) {
+            const int b = bytes[static_cast<size_t>(i)];
+            text.push_back(kDigits[b >> 4]);
+            text.push_back(kDigits[b & 15]);
+            text.push_back(' ');
+        }
+        text.append(kCrLf);
+    }
+
+    std::array<uint8_t, kSpiRowCapacity> sdo_{};
+    std::array<uint8_t, kSpiRowCapacity> sdi_{};
+    int count_ = 0;
+};
+
+void writeSpiPair(TextSink &out, int sdo, int sdi, DisplayMode mode)
+{
+    Line line;
+    const auto character = [&](int code) { line << (isPrintable(code) ? static_cast<char>(code) : '.'); };
+    if (mode == DisplayMode::Both) {
+        line << '\''; character(sdo); line << "' = 0x"; line.hex(sdo) << "  ";
+        line << '\''; character(sdi); line << "' = 0x"; line.hex(sdi) << kCrLf;
+    } else {
+        character(sdo); line << "  "; character(sdi); line << kCrLf;
+    }
+    out.write(line.text());
+}
+
+} // namespace
+
+DecodeResult decodeSpi(const SampleSpan &s, const DecodeRange &range, const SpiOptions &options,
+                       const DecodeCallbacks &cb, TextSink &out)
+{
+    const uint8_t ss = options.ssMask, sck = options.sckMask, so = options.soMask, si = options.siMask;
+    const int64_t limit = range.end - 1;
+    SpiRow row;
+    int64_t p = range.start;
+    const auto finish = [&](int64_t position, DecodeEnd end) {
+        if (row.count() > 0)
+            row.write(out, timeText(cb, limit));
+        return DecodeResult{position, end};
+    };
+    for (;;) {
+        if (!keepGoing(cb))
+            return finish(p, DecodeEnd::Stopped);
+        if (ss != 0) {
+            const int64_t selected = findChange(s, p, limit, ss, ss);
+            reportProgress(cb, p, selected);
+            p = selected;
+        }
+        if (p >= limit)
+            return finish(p, DecodeEnd::Finished);
+        int sdo = 0, sdi = 0;
+        bool dropped = false;
+        for (int t = 1; t <= 16; ++t) {
+            const bool wasHigh = (s.at(p) & sck) != 0;
+            const int64_t d = nextTransition(s, p, limit, sck, cb);
+            if (d >= limit)
+                return finish(d, DecodeEnd::Finished);
+            p = d;
+            const uint8_t v = s.at(d);
+            if (t < 15 && ss != 0 && (v & ss) != 0) {
+                dropped = true;
+                break;
+            }
+            const bool rising = !wasHigh;
+            if (options.soOnRising == rising)
+                sdo = takeBit(sdo, (v & so) != 0, options.msbFirst);
+            if (options.siOnRising == rising)
+                sdi = takeBit(sdi, (v & si) != 0, options.msbFirst);
+        }
+        if (dropped)
+            continue;
+        if (options.display == DisplayMode::Hex) {
+            row.add(sdo, sdi);
+            if (std::min(options.bytesPerRow, double{kSpiRowCapacity}) <= row.count())
+                row.write(out, timeText(cb, p));
+        } else {
+            writeSpiPair(out, sdo, sdi, options.display);
+        }
+    }
+}
+
+DecodeResult decodePs2(const SampleSpan &s, const DecodeRange &range, const Ps2Options &options,
+                       const DecodeCallbacks &cb, TextSink &out)
+{
+    const uint8_t ck = options.clockMask, da = options.dataMask;
+    const int64_t limit = range.end - 1;
+    int64_t p = range.start;
+    for (;;) {
+        // Clock low.
+        const int64_t low = findChange(s, p, limit, ck, ck);
+        reportProgress(cb, p, low);
+        p = low;
+        if (p >= limit)
+            return {p, DecodeEnd::Finished};
+
+        bool host = false;
+        if ((s.at(p - 1) & da) != 0) {
+            // Clock held low with data high: a host request once data falls,
+            // nothing when the clock rises first.
+            const int64_t moved = ck == da ? p : findChange(s, p, limit, ck | da, da);
+            reportProgress(cb, p, moved);
+            p = moved;
+            if (p >= limit)
+                return {p, DecodeEnd::Finished};
+            if ((s.at(p) & da) != 0) {
+                ++p;
+                reportProgress(cb, p - 1, p);
+                if (!keepGoing(cb))
+                    return {p, DecodeEnd::Stopped};
+                continue;
+            }
+            host = true;
+        }
+        const int64_t frameStart = p;
+
+        int value = 0, startBit = 0, parity = 0, stopBit = 0, ack = 0;
+        const int transitions = host ? 23 : 21;
+        bool cut = false;
+        for (int t = 1; t <= transitions; ++t) {
+            const bool wasHigh = (s.at(p) & ck) != 0;
+            const int64_t d = nextTransition(s, p, limit, ck, cb);
+            if (d >= limit) {
+                p = d;
+                cut = true;
+                break;
+            }
+            p = d;
+            const int bit = (s.at(d) & da) != 0;
+            if (host) {
+                if (t == 1)
+                    startBit = bit;
+                else if (t <= 17 && !wasHigh)
+                    value = takeBit(value, bit, options.msbFirst);
+                else if (t == 19)
+                    parity = bit;
+                else if (t == 21)
+                    stopBit = bit;
+                else if (t == 22)
+                    ack = bit;
+            } else {
+                if (t <= 16 && wasHigh)
+                    value = takeBit(value, bit, options.msbFirst);
+                else if (t == 18)
+                    parity = bit;
+                else if (t == 20)
+                    stopBit = bit;
+            }
+        }
+        if (cut)
+            return {p, DecodeEnd::Finished};
+
+        std::string line = numtext::formatText(timeText(cb, frameStart), "!@@@@@@@@@ ");
+        line += host ? "Host:   " : "Device: ";
+        line += hex2(value);
+        line += ' ';
+        if (startBit == 1)
+            line += ", Start Bit Error";
+        const bool oddOnes = std::popcount(static_cast<unsigned>(value)) % 2 == 1;
+        if (oddOnes && parity == 1)
+            line += ", Parity Bit Error = 1";
+        else if (!oddOnes && parity == 0)
+            line += ", Parity Bit Error = 0";
+        if (stopBit == 0)
+            line += ", Stop Bit Error";
+        if (ack == 1)
+            line += ", ACK Bit Error";
+        line += kCrLf;
+        out.write(line);
+        if (!keepGoing(cb))
+            return {p, DecodeEnd::Stopped};
+    }
+}
+
+namespace {
+
+std::string cannedText(std::initializer_list<std::string_view> lines, std::string_view characters)
+{
+    std::string text;
+    for (const auto line : lines)
+        text.append(line).append(kCrLf);
+    for (const char c : characters)
+        text.append(bothForm(static_cast<unsigned char>(c))).append(kCrLf);
+    return text;
+}
+
+} // namespace
+
+std::string serialDemoText()
+{
+    return cannedText({"Decoding Asynchronous serial bus transactions between the X1 and X2 cursors.", "Please wait..."},
+                      "Quelb WJ");
+}
+
+std::string i2cDemoText()
+{
+    return cannedText({"Start", "A1 Control Byte: Slave Address 50 Read", " ACK", "0", " NACK", "Start",
+                       "A0 Control Byte: Slave Address 50 Write", " ACK", "0", " ACK", "Start",
+                       "A1 Control Byte: Slave Address 50 Read", " ACK", "C0", " ACK", "47", " ACK", "5", " ACK",
+                       "3", " ACK", "0", " ACK", "8", " ACK", "0", " ACK", "0", " NACK", "Stop"},
+                      "");
+}
+
+std::string spiDemoText()
+{
+    return cannedText({"Decoding SPI serial bus transactions between the X1 and X2 cursors.", "Please wait..."},
+                      "Quelb WJ");
+}
+
+std::string ps2DemoText()
+{
+    return cannedText({"Decoding PS2 serial bus transactions between the X1 and X2 cursors.", "Please wait..."},
+                      "Quelb QV");
+}
+
+} // namespace quelb::decode

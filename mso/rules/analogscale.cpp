@@ -1,0 +1,151 @@
+#include "analogscale.h"
+
+#include <cmath>
+
+namespace quelb::mso {
+
+namespace {
+constexpr double Pi = 3.1415927;
+
+double roundHalfEven(double x)
+{
+    return std::nearbyint(x); // the default rounding mode rounds halves to even
+}
+
+float voltsPerRow(float voltsPerDiv, int16_t height, int16_t divisions)
+{
+    return static_cast<float>(divisions * voltsPerDiv) / height;
+}
+} // namespace
+
+float CountToVolts(uint8_t count)
+{
+    return static_cast<float>(count * 20 / 256.0 - 10);
+}
+
+float LevelToVolts(float level)
+{
+    return static_cast<float>(level * 20.0 / 256.0 - 10);
+}
+
+double SampleToScreenY(float count, float voltsPerDiv, float offsetVolts, int16_t height, int16_t divisions)
+{
+    const float d = voltsPerRow(voltsPerDiv, height, divisions);
+    const float volts = static_cast<float>(count * 20.0 / 256.0 - 10);
+    const float v = static_cast<float>((volts - offsetVolts) / d);
+    return height - (v + height / 2.0);
+}
+
+double VoltsToScreenY(float volts, float voltsPerDiv, float offsetVolts, int16_t height, int16_t divisions)
+{
+    const float d = voltsPerRow(voltsPerDiv, height, divisions);
+    const float v = static_cast<float>((volts - offsetVolts) / d);
+    return (height - v) - height / 2.0;
+}
+
+float ScreenYToVolts(int32_t row, float voltsPerDiv, float offsetVolts, int16_t height, int16_t divisions)
+{
+    const float d = voltsPerRow(voltsPerDiv, height, divisions);
+    return static_cast<float>(d * ((height - row) - height / 2.0) + offsetVolts);
+}
+
+std::optional<float> VoltsPerDivOf(int index)
+{
+    switch (index) {
+    case 0: return 2.0f;
+    case 1: return 1.0f;
+    case 2: return 0.5f;
+    case 3: return 0.2f;
+    case 4: return 0.1f;
+    case 7: return 5.0f;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<double> SecondsPerDivOf(int index)
+{
+    static constexpr std::array<double, TimebaseKnobPositions> table = {
+        0.5,     0.2,     0.1,      0.05,     0.02,      0.01,      0.005,     0.002,
+        0.001,   0.0005,  0.0002,   0.0001,   0.00005,   0.00002,   0.00001,   0.000005,
+        0.000002, 0.000001, 0.0000005, 0.0000002, 0.0000001, 0,      2,         1};
+    if (index < 0 || index >= TimebaseKnobPositions || index == 21)
+        return std::nullopt;
+    return table[static_cast<size_t>(index)];
+}
+
+std::optional<int> ZoomInIndex(int timebaseIndex)
+{
+    if (timebaseIndex == FinestTimebase || !SecondsPerDivOf(timebaseIndex))
+        return std::nullopt;
+    int next = timebaseIndex;
+    do
+        next = (next + 1) % TimebaseKnobPositions;
+    while (!SecondsPerDivOf(next));
+    return next;
+}
+
+std::optional<int> ZoomOutIndex(int timebaseIndex)
+{
+    if (timebaseIndex == WidestTimebase || !SecondsPerDivOf(timebaseIndex))
+        return std::nullopt;
+    int next = timebaseIndex;
+    do
+        next = (next + TimebaseKnobPositions - 1) % TimebaseKnobPositions;
+    while (!SecondsPerDivOf(next));
+    return next;
+}
+
+double SamplesPerSecond(uint8_t rateCode)
+{
+    switch (rateCode) {
+    case 247: return 24000000;
+    case 167: return 16000000;
+    case 127: return 12000000;
+    case 87: return 8000000;
+    case 67: return 6000000;
+    case 47: return 4000000;
+    case 37: return 3000000;
+    case 27: return 2000000;
+    case 17: return 1000000;
+    default: return 0;
+    }
+}
+
+double SamplesPerPixelOf(double secondsPerDiv, uint8_t rateCode, int width)
+{
+    if (width <= 0)
+        return 0;
+    return secondsPerDiv * SamplesPerSecond(rateCode) / (width / 10.0);
+}
+
+double KnobAngle(double dx, double dy)
+{
+    double a = std::atan2(dy, dx) * 180 / Pi;
+    if (a < 0)
+        a += 360;
+    return a >= 360 ? 0 : a;
+}
+
+int KnobIndex(double angle, int positions)
+{
+    const int index = static_cast<int>(std::floor(angle / (360.0 / positions)));
+    return index < 0 ? 0 : (index >= positions ? positions - 1 : index);
+}
+
+double KnobPointerAngle(int index, int positions)
+{
+    return (index + 0.5) * (360.0 / positions);
+}
+
+uint32_t TriggerLevelCount(int levelTenths)
+{
+    const double count = roundHalfEven((levelTenths / 10.0 + 10) * 256 / 20);
+    return count < 0 ? 0 : (count > 255 ? 255 : static_cast<uint32_t>(count));
+}
+
+uint8_t NextAnalogTrigger(uint8_t mode)
+{
+    return mode + 1 > 2 ? 0 : static_cast<uint8_t>(mode + 1);
+}
+
+} // namespace quelb::mso

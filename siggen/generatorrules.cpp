@@ -4,7 +4,6 @@
 #include "numtext.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace quelb::siggen {
 
@@ -83,26 +82,6 @@ BandColumns SelectionColumns(const display::ViewState &view, int32_t selectionSt
     band.a = std::clamp<int64_t>(band.a, 0, width);
     band.b = std::clamp<int64_t>(band.b, 0, width);
     return band;
-}
-
-std::optional<int32_t> ZoomInStep(display::ViewState &view, int width)
-{
-    display::ReadZoomMirrors(view);
-    if (view.PixelsPerSample > 64)
-        return std::nullopt;
-    const int32_t keep = display::ToSample(view.ScreenStart + display::VisibleSamples(view, width) / 2);
-    if (view.ScaleP > 1) {
-        // Below 2 the half would be no zoom at all: 1 sample per column then.
-        view.ScaleP = std::max(1.0, std::floor(view.ScaleP / 2));
-        view.SubScale = 0;
-    } else {
-        if (view.SubScale == 0)
-            view.SubScale = 1;
-        view.SubScale = std::floor(2 * view.SubScale);
-        view.ScaleP = 0;
-    }
-    display::ReadZoomMirrors(view);
-    return keep;
 }
 
 } // namespace quelb::siggen

@@ -3,12 +3,11 @@
 // generation starts with, the start-condition cycle, the status of a demo
 // generation, the stored rate codes, the size entry a file's sample count
 // takes, and the view arithmetic of the generator's own display (sample to
-// column, the selection band, Zoom In). No widgets, no pod.
+// column, the selection band). No widgets, no pod.
 #include "capturerules.h"
 #include "viewstate.h"
 
 #include <cstdint>
-#include <optional>
 
 namespace quelb::siggen {
 
@@ -45,10 +44,5 @@ struct BandColumns {
 };
 BandColumns SelectionColumns(const display::ViewState &view, int32_t selectionStart, int32_t selectionEnd,
                              int width);
-
-// One Zoom In step on the zoom mirrors: halves ScaleP down to 1 sample per
-// column, then doubles the columns per sample up to 128. Returns the sample
-// to keep at the centre, or nothing when already at 128 columns per sample.
-std::optional<int32_t> ZoomInStep(display::ViewState &view, int width);
 
 } // namespace quelb::siggen

@@ -18,6 +18,11 @@ int main(int argc, char *argv[])
     const auto services = quelb::toolkit::makeQtServices();
     quelb::siggen::SGModule module(*services);
     quelb::siggen::SGForm form(module);
+    form.HelpScreen->setFactory([&services, &form]() -> QWidget * {
+        return new quelb::decoders::HelpScreen(*services, QStringLiteral("Quelb QV Signal Generator"),
+                                               QStringLiteral("qvsg.wmv"),
+                                               QVersionNumber::fromString(QStringLiteral(QUELB_VERSION)), &form);
+    });
     quelb::decoders::frmSplash splash({{QStringLiteral("Quelb QV"), 36}, {QStringLiteral("Signal Generator"), 20.25}});
     splash.Load([&form]() -> QWidget * {
         form.Load();

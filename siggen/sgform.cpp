@@ -69,11 +69,6 @@ SGForm::SGForm(SGModule &module)
     TrigSetting[0]->setIcon(DontCare);
     Timer1.setInterval(250);
 
-    Command3 = button(DisplayControl, QStringLiteral("Zoom In"), QStringLiteral("Click here to zoom into the captured data"),
-                      twipsRect(120, 600, 1095, 375));
-    Command5 = button(DisplayControl, QStringLiteral("Zoom All"), QStringLiteral("Click here to view the whole buffer"),
-                      twipsRect(120, 1080, 1095, 375));
-
     SGModule *m = &module;
     module.attachGenerator(this);
     connect(Command1, &QPushButton::clicked, this, [m] { m->Command1Click(); });
@@ -81,10 +76,9 @@ SGForm::SGForm(SGModule &module)
     TrigSetting.onClicked([m](int index) { m->TrigSettingClick(index); });
     connect(CLKRise, &QRadioButton::toggled, this, [m](bool on) { if (on) m->CLKRiseClick(); });
     connect(CLKFall, &QRadioButton::toggled, this, [m](bool on) { if (on) m->CLKFallClick(); });
-    connect(Command3, &QPushButton::clicked, this, [m] { m->Command3Click(); });
-    connect(Command5, &QPushButton::clicked, this, [m] { m->Command5Click(); });
-    connect(Command19, &QToolButton::clicked, this, [m] { m->OpenCaptureFile(); });
+    connect(Command19, &QToolButton::clicked, OpenMenu, &QAction::trigger);
     connect(Command21, &QToolButton::clicked, this, [m] { m->SaveCaptureFile(); });
+    connect(Command28, &QToolButton::clicked, this, [m] { m->PrintFormImage(); });
     connect(Command22, &QToolButton::clicked, this, [m] { m->Command22Click(); });
 }
 

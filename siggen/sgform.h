@@ -30,10 +30,6 @@ public:
     QToolButton *Command21;   // Save
     QToolButton *Command28;   // Print
     QToolButton *Command22;   // the Zoom-and-Scroll tool
-
-    // Display Control
-    QPushButton *Command3;    // Zoom In
-    QPushButton *Command5;    // Zoom All
 };
 
 } // namespace quelb::siggen

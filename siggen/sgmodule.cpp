@@ -90,7 +90,7 @@ void SGModule::InitializeInstrument()
 
     FillRateAndSizeLists();
     InitDone = true;
-    Command5Click();
+    ZoomAllClick();
     Command22Click();
 }
 
@@ -165,7 +165,7 @@ void SGModule::SizeListClick()
     if (!made)
         services().messageBox(window_, QStringLiteral("Can not allocate a buffer that big"),
                               toolkit::MessageButtons::Ok, Title);
-    Command5Click();
+    ZoomAllClick();
 }
 
 void SGModule::PodListClick()
@@ -326,26 +326,16 @@ void SGModule::RefreshDisplay()
     });
 }
 
-void SGModule::Command3Click()
-{
-    const int width = display_->TraceWidth();
-    if (const std::optional<int32_t> keep = ZoomInStep(*this, width)) {
-        display::CenterDisplayOn(*this, *keep, width);
-        RefreshDisplay();
-    }
-}
-
-void SGModule::Command5Click()
-{
-    display::ZoomAll(*this, NumberOfSamples, display_->TraceWidth());
-    RefreshDisplay();
-}
-
 void SGModule::Command22Click()
 {
     for (toolkit::PictureBox *trace : window_->Display.Wave)
         trace->setCursor(Qt::SizeHorCursor);
     SelectTool = false;
+}
+
+void SGModule::PrintMenuClick()
+{
+    PrintFormImage();
 }
 
 } // namespace quelb::siggen

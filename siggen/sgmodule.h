@@ -28,7 +28,6 @@ public:
     int16_t SelectedChannel = 0;
     bool SelectTool = false;              // true: Select tool; false: Zoom-and-Scroll tool
     bool HighlightAllChannels = false;
-    std::array<QString, 8> SignalNames;   // the captions of the signal labels
 
     // ---- generation ----
     uint8_t GenerateTrigger = 0;          // start condition in bits 0-6, bit 7 CLK rising
@@ -44,8 +43,6 @@ public:
     void EndGenerate();
     // Stops a running generation as the Stop button does; nothing otherwise.
     void StopGeneration();
-    void SaveCaptureFile();
-    void OpenCaptureFile();
 
     // ---- handlers ----
     void PodListClick() override;
@@ -57,14 +54,24 @@ public:
     void TrigSettingClick(int index);
     void CLKRiseClick();
     void CLKFallClick();
-    void Command3Click();                 // Zoom In
-    void Command5Click();                 // Zoom All
     void Command22Click();                // the Zoom-and-Scroll tool
+    // Printing is one picture of the window, without the printer dialog.
+    void PrintMenuClick() override;
+    // The traces take the mouse only with the waveform editor.
+    void WaveMouseDownEvent(int, int, double, double) override {}
+    void WaveMouseMoveEvent(int, int, double, double) override {}
+    void WaveMouseUpEvent(int, int, double, double) override {}
 
     display::WaveformDisplay &Display() { return *display_; }
 
 protected:
     void FillRateList() override;
+    // Capture files: the generator's slots and its rules for opening.
+    void FillProgramSlots(instrument::CaptureFileSlots &fields) override;
+    int SizeEntryOfFile(uint32_t count) const override;
+    bool ReadCaptureFile(const QString &path, uint32_t &podId) override;
+    bool ReselectPod(uint32_t id) override;
+    void RestoreCaptureFile() override;
 
 private:
     void readStatus();
@@ -73,11 +80,7 @@ private:
     // none can be made, which leaves demo mode on and no buffer.
     bool makeWaveformBuffer();
 
-    // Shows the file dialog's "Could Not Read " message for the last file name.
-    void couldNotRead();
-
     SGForm *window_ = nullptr;
-    QString fileName_;                    // the file dialog's file name
     std::unique_ptr<display::WaveformDisplay> display_;
     uint32_t statusColour_ = capturerun::Red;
 };

@@ -70,13 +70,6 @@ void CenterDisplayOn(ViewState &view, int32_t sample, int width)
     view.CenterSample = sample;
 }
 
-void ZoomAll(ViewState &view, int32_t numberOfSamples, int width)
-{
-    view.ScreenStart = ToSample(-0.1 * numberOfSamples);
-    view.ScaleP = width > 0 ? numberOfSamples * 1.2 / width : 0;
-    view.SubScale = 0;
-}
-
 void KeepCentreInBuffer(ViewState &view, int width, int32_t numberOfSamples)
 {
     const double centre = view.ScreenStart + VisibleSamples(view, width) / 2;

@@ -22,6 +22,7 @@ struct ViewState {
     uint8_t TimeReference = 0;    // origin of displayed times: 0 trigger, 1 X cursor, 2 O cursor
     int32_t ValidSamples = 0;     // samples of the buffer that hold data
     bool HairlineShown = false;   // the hover hairline is on the traces
+    int32_t HairlineX = 0;        // its column
     // A view zoomed by a time base keeps the fraction of its samples per
     // column (below 1 when zoomed in): ScaleP is then read without rounding
     // into FractionalSamplesPerPixel, which the arithmetic below uses.
@@ -53,10 +54,6 @@ void CenterDisplayOn(ViewState &view, int32_t sample, int width);
 // Recomputes CenterSample from ScreenStart and keeps the centre within
 // 0 .. numberOfSamples, so the view shows at most half a screen beyond either end.
 void KeepCentreInBuffer(ViewState &view, int width, int32_t numberOfSamples);
-
-// The whole buffer and a fifth more on one screen, from 10 % before sample 0
-// (the zoom mirrors only; the caller redraws).
-void ZoomAll(ViewState &view, int32_t numberOfSamples, int width);
 
 // A rounded value as a sample index, saturated to the 32-bit range.
 int32_t ToSample(double value);

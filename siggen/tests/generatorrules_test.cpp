@@ -146,25 +146,3 @@ TEST(GeneratorRules, SelectionBandEitherWayAndLimitedToTheTrace)
         EXPECT_EQ(std::max(band.a, band.b), c.b) << c.start << " " << c.end;
     }
 }
-
-TEST(GeneratorRules, ZoomInHalvesSamplesPerColumnThenDoublesColumnsPerSample)
-{
-    ViewState view;
-    view.ScaleP = 1850.35;
-    view.SubScale = 0;
-    std::vector<std::pair<int, int>> steps;
-    while (ZoomInStep(view, 1000))
-        steps.emplace_back(view.SamplesPerPixel, view.PixelsPerSample);
-    const std::vector<std::pair<int, int>> expected = {
-        {925, 0}, {462, 0}, {231, 0}, {115, 0}, {57, 0}, {28, 0}, {14, 0}, {7, 0}, {3, 0}, {1, 0},
-        {0, 2},   {0, 4},   {0, 8},   {0, 16},  {0, 32}, {0, 64}, {0, 128}};
-    EXPECT_EQ(steps, expected);
-
-    // The centre sample is kept; from 1.5 samples per column the next step is 1.
-    view = {};
-    view.ScreenStart = 0;
-    view.ScaleP = 1.5;
-    view.SubScale = 0;
-    EXPECT_EQ(ZoomInStep(view, 100), 100); // 2 per column (1.5 rounded) x 50 columns
-    EXPECT_EQ(view.SamplesPerPixel, 1);
-}

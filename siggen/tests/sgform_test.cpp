@@ -9,6 +9,7 @@
 #include <quelbpod/quelbpod.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 using namespace quelb::siggen;
@@ -388,7 +389,7 @@ TEST_F(SignalGenerator, OpenRestoresTheWaveformAndItsSettings)
     EXPECT_EQ(module->LogicBuffer[2031615], 2);
     EXPECT_EQ(module->OutputLog.last(), "InitFailed");
     EXPECT_TRUE(module->DemoMode);
-    EXPECT_EQ(module->SignalNames[0], "") << "the open stopped before the labels";
+    EXPECT_EQ(form->SignalLabel[0]->text(), "Signal 0") << "the open stopped before the labels";
     EXPECT_TRUE(services.messages.isEmpty());
 }
 
@@ -415,4 +416,18 @@ TEST_F(SignalGenerator, OpenRefusesWhatItCannotReadAndChangesNothing)
     services.messages.clear();
     form->Command21->click();
     EXPECT_TRUE(services.messages.isEmpty());
+}
+
+TEST_F(SignalGenerator, PrintMenuAndToolbarPrintOnePictureWithoutADialog)
+{
+    form->Load();
+    services.tickStep = 250;
+    form->show();
+    form->PrintMenu->trigger();
+    form->Command28->click();
+    ASSERT_EQ(services.printJobs.size(), 2);
+    EXPECT_EQ(services.printerDialogs, 0);
+    EXPECT_GE(services.printJobTicks[1] - services.printJobTicks[0], 1000u);
+    for (const QString &job : services.printJobs)
+        EXPECT_GT(QFileInfo(job).size(), 0) << job.toStdString();
 }

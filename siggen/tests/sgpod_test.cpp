@@ -253,8 +253,10 @@ void putWord(QByteArray &file, int at, uint32_t v)
 
 TEST_F(SignalGeneratorOnPod, SaveWritesEverySlotAndOpenRestoresThem)
 {
-    module->SignalNames[0] = "clock";
-    module->SignalNames[1] = QString(25, 'n');
+    form->SignalLabel[0]->setText("clock");
+    form->SignalLabel[1]->setText(QString(25, 'n'));
+    for (int i = 2; i < 8; ++i)
+        form->SignalLabel[i]->setText("");
     form->TLoop->setCheckState(Qt::Checked);
     for (int click = 0; click < 2; ++click)
         form->TrigSetting[0]->click();
@@ -289,7 +291,8 @@ TEST_F(SignalGeneratorOnPod, SaveWritesEverySlotAndOpenRestoresThem)
     QFile file("wave.qdb");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray saved = file.readAll();
-    EXPECT_EQ(saved.left(232).toHex(' '), header.toHex(' '));
+    for (int at = 0; at < 232; ++at)
+        EXPECT_EQ(static_cast<uint8_t>(saved[at]), static_cast<uint8_t>(header[at])) << "offset " << at;
     EXPECT_EQ(saved.mid(232), QByteArray(reinterpret_cast<const char *>(module->LogicBuffer), kSamples));
 
     // A fresh window opens it as it was.
@@ -302,8 +305,8 @@ TEST_F(SignalGeneratorOnPod, SaveWritesEverySlotAndOpenRestoresThem)
     form->Command19->click();
     EXPECT_EQ(waveform(), samples);
     EXPECT_FALSE(module->DemoMode);
-    EXPECT_EQ(module->SignalNames[0], "clock");
-    EXPECT_EQ(module->SignalNames[1], QString(20, 'n'));
+    EXPECT_EQ(form->SignalLabel[0]->text(), "clock");
+    EXPECT_EQ(form->SignalLabel[1]->text(), QString(20, 'n'));
     EXPECT_EQ(module->RateCode, 27);
     EXPECT_EQ(form->RateList->count(), 9);
     EXPECT_EQ(form->RateList->currentText(), " 2 Msps");

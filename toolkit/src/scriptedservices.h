@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace quelb::toolkit {
@@ -30,6 +31,7 @@ public:
     void playSound(const QString &path) override;
     void beep() override;
     uint32_t tickMs() override;
+    QDateTime localDateTime() override;
     void endProgram() override;
 
     // Script: answers taken in order; when a queue is empty the default is
@@ -41,6 +43,11 @@ public:
     bool hasPrinter = true;         // false: no job can start
     uint32_t tickOffset = 0;
     uint32_t tickStep = 0;          // added to the offset at each reading
+    // Where the tick comes from instead of real time (a test's clock that also
+    // drives the pod library), plus the offset.
+    std::function<uint32_t()> tickSource;
+    // The local date-time at tick 0; it advances with the tick.
+    QDateTime dateTimeAtTickZero = QDateTime::currentDateTime();
 
     // Record.
     QStringList messages;           // text of each message box

@@ -31,6 +31,7 @@ QString lengthText()
 int32_t MixedSignalEngine::Start(const capturerun::CaptureRequest &r, uint32_t postTrigger)
 {
     module_.ACL = lengthText();
+    stopped_ = false;
     return StartCapture16Bit(r.channelCode, r.analogFlags, r.analogLevel, r.rateCode, 2, r.triggerPatterns,
                              r.triggerSteps, r.buffer, r.scopeBuffer, static_cast<uint32_t>(r.numberOfSamples),
                              postTrigger);
@@ -38,7 +39,8 @@ int32_t MixedSignalEngine::Start(const capturerun::CaptureRequest &r, uint32_t p
 
 int32_t MixedSignalEngine::Status(CaptureStatusValues &s)
 {
-    module_.ACL = lengthText();
+    if (!stopped_)
+        module_.ACL = lengthText();
     return CaptureStatus(&s.StatusBreaks, &s.StatusRunning, &s.StatusTriggered, &s.StatusStart, &s.StatusEnd,
                          &s.TriggerSample, &s.StatusFull);
 }
@@ -47,6 +49,7 @@ void MixedSignalEngine::Stop()
 {
     const QString before = lengthText();
     StopCapture16();
+    stopped_ = true;
     module_.ACL = QStringLiteral("Was ") + before + QStringLiteral("Now ") + lengthText();
 }
 

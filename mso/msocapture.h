@@ -29,6 +29,7 @@ public:
 
 private:
     MsoModule &module_;
+    bool stopped_ = false;   // the stop's "Was ... Now ..." stays until the next start
 };
 
 class MsoCaptureView final : public instrument::ModuleCaptureHost {

@@ -23,7 +23,7 @@ constexpr int FrameHeight = 750;
 constexpr int TraceLeft = 1680;
 constexpr int AnalogTop = 240, AnalogHeight = 2055;
 constexpr int LogicTop = 2340;
-constexpr int BottomTop = 5640, BottomHeight = 2655;
+constexpr int BottomTop = 5640, BottomHeight = 2055;
 
 using toolkit::place;
 
@@ -76,7 +76,9 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
 
     // What the logic analyzer has and this program has not: the external
     // clock, its qualifiers and the Clear button of the trigger grid.
-    for (QWidget *unused : std::initializer_list<QWidget *>{Form1::Command6, ExternalCLK, InternalCLK, TRIGValid,
+    // the Find buttons and the Help button.
+    for (QWidget *unused : std::initializer_list<QWidget *>{Form1::Command6, Form1::Command10, Form1::Command11,
+                                                            Form1::Command20, ExternalCLK, InternalCLK, TRIGValid,
                                                             CLKEdge, Label11, Label12, Label4})
         unused->hide();
 
@@ -86,9 +88,19 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
     for (int i = 0; i < 8; ++i)
         Display.Wave[static_cast<size_t>(i)]->setGeometry(twipsRect(TraceLeft, LogicTop + 360 * i, traceWidth, 375));
     Display.XWindow->setGeometry(twipsRect(TraceLeft, LogicTop + 2880, traceWidth, 255));
-    Label7->setGeometry(twipsRect(120, LogicTop - 240, 1455, 255));
-    for (int i = 0; i < 32; ++i)
-        Trig[static_cast<size_t>(i)]->move(toolkit::twips(120 + 360 * (i / 8)), toolkit::twips(LogicTop + 360 * (i % 8)));
+    // Left of the logic traces: their names, then the trigger grid.
+    QFont small(QStringLiteral("Arial"));
+    small.setPointSizeF(6.75);
+    Label7->setGeometry(twipsRect(660, LogicTop - 240, 1200, 255));
+    Label7->setText(QStringLiteral("  1    2    3    4"));
+    for (int i = 0; i < 32; ++i) {
+        Trig[static_cast<size_t>(i)]->setGeometry(twipsRect(660 + 255 * (i / 8), LogicTop + 360 * (i % 8), 270, 330));
+        Trig[static_cast<size_t>(i)]->setIconSize(QSize(14, 14));
+    }
+    for (int i = 0; i < static_cast<int>(SignalLabel.size()); ++i) {
+        SignalLabel[static_cast<size_t>(i)]->setGeometry(twipsRect(0, LogicTop + 60 + 360 * i, 660, 255));
+        SignalLabel[static_cast<size_t>(i)]->setFont(small);
+    }
 
     Analog.Wave8 = picture(client, TraceLeft, AnalogTop, traceWidth, AnalogHeight);
     Analog.Wave8->setBackColor(Qt::black);
@@ -122,15 +134,15 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
     Label6->setWordWrap(true);
 
     AcquisitionControl->setGeometry(twipsRect(1680, BottomTop, 3615, BottomHeight));
+    InstaMeasure->move(toolkit::twips(1680), toolkit::twips(BottomTop + BottomHeight + 45));
+    FileControl->move(toolkit::twips(6360), toolkit::twips(BottomTop + BottomHeight + 45));
     SizeList->setGeometry(twipsRect(1680, 240, 1815, 315));
     Label2->setGeometry(twipsRect(1680, 600, 255, 255));
     RateList->setGeometry(twipsRect(1680, 840, 1815, 315));
 
     DisplayControl->setGeometry(twipsRect(5400, BottomTop, 4575, BottomHeight));
-    Command3 = place(new QPushButton(QStringLiteral("Zoom In"), DisplayControl), 120, 600, 1095, 315);
-    Command4 = place(new QPushButton(QStringLiteral("Zoom Out"), DisplayControl), 1260, 600, 1095, 315);
-    label(DisplayControl, QStringLiteral("1/dX"), 2040, 1800, 480, 255);
-    Analog.FreqX = picture(DisplayControl, 2520, 1800, 1935, 255);
+    label(DisplayControl, QStringLiteral("1/dX"), 120, 1740, 420, 255);
+    Analog.FreqX = picture(DisplayControl, 540, 1740, 765, 255);
 
     auto *measurements = place(new toolkit::Frame(QStringLiteral("Measurements"), client), 10080, BottomTop, 2535,
                                BottomHeight);
@@ -138,16 +150,16 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
         {"Max", &Analog.MaxValue},   {"Min", &Analog.MinValue},     {"Top", &Analog.TopValue},
         {"Bottom", &Analog.BottomValue}, {"Y1", &Analog.Y1Value},   {"Y2", &Analog.Y2Value},
         {"dY=Y2-Y1", &Analog.DeltaY}, {"Freq", &Analog.FreqValue}, {"Period", &Analog.PeriodValue}};
-    int top = 240;
+    int top = 210;
     for (const auto &[caption, box] : rows) {
-        label(measurements, QString::fromLatin1(caption), 120, top, 735, 240);
-        *box = picture(measurements, 855, top, 1560, 240);
-        top += 255;
+        label(measurements, QString::fromLatin1(caption), 120, top, 735, 200);
+        *box = picture(measurements, 855, top, 1560, 200);
+        top += 200;
     }
 
     auto *volts = place(new toolkit::Frame(QStringLiteral("Volts/Division"), client), 12720, BottomTop, 2055,
                         BottomHeight);
-    Picture1 = picture(volts, 420, 480, 1215, 1215);
+    Picture1 = picture(volts, 420, 420, 1215, 1215);
     Picture1->setScale(PictureBox::Scale::Twips);
     Picture1->setToolTip(QStringLiteral("Changes the Volts per division"));
     knobLabels(volts, Picture1->geometry(), VoltsKnobPositions,
@@ -155,7 +167,7 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
 
     auto *seconds = place(new toolkit::Frame(QStringLiteral("Seconds/Division"), client), 14880, BottomTop, 2100,
                           BottomHeight);
-    Picture4 = picture(seconds, 300, 360, 1515, 1515);
+    Picture4 = picture(seconds, 300, 300, 1515, 1515);
     Picture4->setScale(PictureBox::Scale::Twips);
     Picture3 = picture(Picture4, 150, 150, 1215, 1215);
     Picture3->setScale(PictureBox::Scale::Twips);
@@ -165,9 +177,9 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
                                 "50",  "20",  "10",  "5",  "2",  "1",  "500", "200", "100", "ns", "2", "1"};
     for (int i = 0; i < TimebaseKnobPositions; ++i)
         times.emplace_back(i, QString::fromLatin1(timeLabels[i]));
-    knobLabels(seconds, Picture4->geometry(), TimebaseKnobPositions, times, 900);
+    knobLabels(seconds, Picture4->geometry(), TimebaseKnobPositions, times, 860);
     label(seconds, QStringLiteral("ms"), 60, 240, 300, 200);
-    label(seconds, QStringLiteral("us"), 60, 2280, 300, 200);
+    label(seconds, QStringLiteral("us"), 60, 1800, 300, 200);
     label(seconds, QStringLiteral("s"), 1860, 240, 200, 200);
 
     // Below the visible area.
@@ -190,8 +202,6 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
     connect(Command11, &QPushButton::clicked, this, [m] { m->Command11Click(); });
     connect(Command6, &QPushButton::clicked, this, [m] { m->Command6Click(); });
     connect(Command10, &QPushButton::clicked, this, [m] { m->Command10Click(); });
-    connect(Command3, &QPushButton::clicked, this, [m] { m->Command3Click(); });
-    connect(Command4, &QPushButton::clicked, this, [m] { m->Command4Click(); });
     connect(Trig32, &QToolButton::clicked, this, [m] { m->TrigClick(32); });
     module.attach(this);
 }

@@ -37,7 +37,6 @@ public:
 
     // Knobs: volts/division, seconds/division (inside its ring Picture4).
     toolkit::PictureBox *Picture1, *Picture3, *Picture4;
-    QPushButton *Command3, *Command4;    // "Zoom In", "Zoom Out"
 
     QPushButton *Command20;              // "Read EEPROM", below the visible area
     QTimer Timer2;                       // the pod watch

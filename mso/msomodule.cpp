@@ -490,13 +490,13 @@ void MsoModule::SetTimebase(int index)
     RefreshDisplay();
 }
 
-void MsoModule::Command3Click()
+void MsoModule::ZoomInClick()
 {
     if (const std::optional<int> next = ZoomInIndex(TimebaseIndex))
         SetTimebase(*next);
 }
 
-void MsoModule::Command4Click()
+void MsoModule::ZoomOutClick()
 {
     if (const std::optional<int> next = ZoomOutIndex(TimebaseIndex))
         SetTimebase(*next);

@@ -81,8 +81,9 @@ public:
     virtual void Command10Click();       // centre on Y2
     virtual void YWindowMouseDown(int button, double y);
     virtual void YWindowMouseMove(double y);
-    virtual void Command3Click();        // Zoom In
-    virtual void Command4Click();        // Zoom Out
+    // Zoom In and Zoom Out step the seconds/division knob.
+    void ZoomInClick() override;
+    void ZoomOutClick() override;
     // Knob mouse handlers (x, y in the knob picture's twips).
     void VoltsKnobMouseDown() { VoltsKnob.dragging = true; }
     void VoltsKnobMouseUp() { VoltsKnob.dragging = false; }

@@ -64,7 +64,7 @@ void WJModule::OpenPod(uint32_t id)
     DemoMode = LastResult == 0;
 }
 
-void WJModule::ListAndOpenPods()
+uint32_t WJModule::ListPods()
 {
     uint32_t ids[PodIdListSize] = {};
     const int32_t pods = std::clamp<int32_t>(EnumeratePodsMirel(ids), 0, PodIdListSize);
@@ -77,7 +77,7 @@ void WJModule::ListAndOpenPods()
         form_->PodList->addItem(numberText(ids[i]));
     podListIndex_ = 0;
     selectAndRun(form_->PodList, 0, [this] { PodListClick(); });
-    OpenPod(ids[0]);
+    return ids[0];
 }
 
 void WJModule::InitializeInstrument()
@@ -89,7 +89,7 @@ void WJModule::InitializeInstrument()
     HairlineShown = false;
     TimeReference = 0;
 
-    ListAndOpenPods();
+    OpenPod(ListPods());
     DataValid = false;
 
     RateCode = storedRateCode(settings_.readNumber(QStringLiteral("Rate"), QStringLiteral("0")));

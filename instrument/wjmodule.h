@@ -169,9 +169,10 @@ protected:
     virtual void PaintTriggerButton(int index);
     // Opens the pod of the given id as the library's current pod.
     void OpenPod(uint32_t id);
-    // Lists the pods in PodList ("Demo" when none), selects entry 0 and opens
-    // the first pod.
-    void ListAndOpenPods();
+    // Fills the pod list with the pods present ("Demo" and demo mode when
+    // there is none), selects its first entry and returns that pod's id (0
+    // when none).
+    uint32_t ListPods();
     // Closes the pod and opens the one of the selected PodList entry.
     void ReopenSelectedPod();
     // Replaces the buffer by one of size entry `index` (all &HFF) and stores

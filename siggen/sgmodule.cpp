@@ -45,7 +45,7 @@ void SGModule::attachGenerator(SGForm *form)
     style.SampleValues = false;
     style.CursorsCaption = QStringLiteral("Cursors");
     style.CursorsColour = 0;
-    style.OverviewCaption = false;
+    style.OverviewCaption.clear();
     display_ = std::make_unique<display::WaveformDisplay>(form->Display, style);
 }
 
@@ -60,7 +60,7 @@ void SGModule::InitializeInstrument()
     TimeReference = 0;
     SelectTool = true;
 
-    ListAndOpenPods();
+    OpenPod(ListPods());
 
     DataValid = false;
     RateCode = KnownRateCode(settings().readNumber(QStringLiteral("Rate"), QStringLiteral("0")));

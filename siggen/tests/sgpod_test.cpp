@@ -152,7 +152,10 @@ TEST_F(SignalGeneratorOnPod, WaitsForTrgBlinkingThenGeneratesOnTheChosenClockEdg
         EXPECT_TRUE(pod->outputs().empty());
 
         pod->setTrg(podsim::constantLevel(false));
-        ASSERT_TRUE(pollUntil([&] { return form->Status->text() == "Triggered - Generating Data"; }));
+        // Green from the first block sent; the bar grows once a part of the pass is out.
+        ASSERT_TRUE(pollUntil([&] {
+            return form->Status->text() == "Triggered - Generating Data" && module->Status.StatusFull > 0;
+        }));
         EXPECT_EQ(form->Status->palette().color(QPalette::Window), bgrColor(0xFF00));
         EXPECT_TRUE(module->Generating) << "a loop runs until Stop";
         const QImage &bar = form->Progress->image();

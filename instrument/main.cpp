@@ -3,6 +3,7 @@
 #include "form1.h"
 #include "frmsplash.h"
 #include "helpscreen.h"
+#include "usbwindow.h"
 #include "services.h"
 #include "wjmodule.h"
 
@@ -22,6 +23,12 @@ int main(int argc, char *argv[])
         return new quelb::decoders::HelpScreen(*services, QStringLiteral("Quelb QV Logic Analyzer Help"),
                                                QStringLiteral("qvlogic.wmv"),
                                                QVersionNumber::fromString(QStringLiteral(QUELB_VERSION)), &form);
+    });
+    form.USB->setFactory([&module, &form]() -> QWidget * {
+        QStringList names;
+        for (const auto *label : form.SignalLabel)
+            names << label->text();
+        return new quelb::decoders::USB(module, names, &form);
     });
     quelb::decoders::frmSplash splash({{QStringLiteral("Quelb QV"), 36}, {QStringLiteral("Logic Analyzer"), 20.25}});
     splash.Load([&form]() -> QWidget * {

@@ -2,12 +2,14 @@
 // Services for tests: answers are queued in advance, everything asked is
 // recorded, each print job goes to a PDF file of its own, and the tick follows
 // real time plus an offset a test may add to, or runs ahead by a fixed step
-// at each reading so waits end without real waiting.
+// at each reading so waits end without real waiting; the random sequence
+// gives queued values, then a seeded sequence.
 #include "services.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
 #include <deque>
+#include <random>
 #include <vector>
 
 namespace quelb::toolkit {
@@ -17,7 +19,7 @@ public:
     ScriptedServices();
 
     MessageAnswer messageBox(QWidget *owner, const QString &text, MessageButtons buttons,
-                             const QString &title) override;
+                             const QString &title, MessageIcon icon) override;
     QString inputBox(QWidget *owner, const QString &prompt, const QString &title,
                      const QString &defaultText) override;
     QString openFileName(QWidget *owner, const FileDialogRequest &request) override;
@@ -30,6 +32,7 @@ public:
     void playSound(const QString &path) override;
     void beep() override;
     uint32_t tickMs() override;
+    double random() override;
     void endProgram() override;
 
     // Script: answers taken in order; when a queue is empty the default is
@@ -41,9 +44,13 @@ public:
     bool hasPrinter = true;         // false: no job can start
     uint32_t tickOffset = 0;
     uint32_t tickStep = 0;          // added to the offset at each reading
+    std::deque<double> randomValues; // the random sequence's next values
+    std::mt19937 randomSequence{1};  // then this seeded one
 
     // Record.
     QStringList messages;           // text of each message box
+    QStringList messageTitles;      // its title as asked (empty: the program's)
+    std::vector<MessageIcon> messageIcons;
     QStringList inputPrompts;
     std::vector<FileDialogRequest> fileDialogs;
     int printerDialogs = 0;

@@ -28,6 +28,8 @@ MessageAnswer ScriptedServices::messageBox(QWidget *, const QString &text, Messa
     messages << text;
     messageTitles << title;
     messageIcons.push_back(icon);
+    if (onMessageBox)
+        onMessageBox();
     return takeFront(messageAnswers, MessageAnswer::Ok);
 }
 

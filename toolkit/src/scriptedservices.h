@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -44,6 +45,7 @@ public:
     bool hasPrinter = true;         // false: no job can start
     uint32_t tickOffset = 0;
     uint32_t tickStep = 0;          // added to the offset at each reading
+    std::function<void()> onMessageBox; // runs as each message box shows
     std::deque<double> randomValues; // the random sequence's next values
     std::mt19937 randomSequence{1};  // then this seeded one
 

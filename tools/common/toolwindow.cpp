@@ -1,5 +1,7 @@
 #include "toolwindow.h"
 
+#include "colors.h"
+
 #include <quelbpod/quelbpod.h>
 
 #include <QCoreApplication>
@@ -10,7 +12,24 @@ namespace quelb::tools {
 namespace {
 // The library writes at most this many ids.
 constexpr size_t kPodIdRoom = 255;
+constexpr uint32_t kRowColours[8] = {0x000000, 0x004080, 0x0000C0, 0x0080FF,
+                                     0x00FFFF, 0x00FF00, 0xFF0000, 0xC000C0};
 } // namespace
+
+QLabel *PlainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+void PaintSignalRow(QLabel *label, int signal)
+{
+    toolkit::setBackColor(label, toolkit::bgrColor(kRowColours[signal & 7]));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, signal == 4 || signal == 5 ? Qt::black : Qt::white);
+    label->setPalette(palette);
+}
 
 QString PodTitle(const QString &name, uint16_t podNumber)
 {

@@ -5,6 +5,7 @@
 // plain start).
 #include "services.h"
 
+#include <QLabel>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -73,6 +74,11 @@ public:
     virtual void ApplyOutputs() = 0;
     virtual void RefreshOutputs() = 0;
 };
+
+// A label that shows its text as it stands, never as markup.
+QLabel *PlainLabel(const QString &text, QWidget *parent);
+// A row label of the tools that drive the lines, in its signal's colour.
+void PaintSignalRow(QLabel *label, int signal);
 
 // The warning of a tool that drives the pod's lines, named in the text as
 // `textName` ("Quelb QV Remote Controller") and in the title as `titleName`.

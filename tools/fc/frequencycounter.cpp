@@ -137,6 +137,12 @@ void FrequencyCounter::MeasurementTick()
         return;
     }
 
+    // After a failed start no capture image runs: its status read would only
+    // wait out the pod's time-out. The tick starts again instead.
+    if (!captureStarted_) {
+        startCapture();
+        return;
+    }
     uint8_t status = 0, running = 0, triggered = 0, percent = 0;
     int32_t oldest = 0, write = 0, trigger = 0;
     CaptureStatus(&status, &running, &triggered, &oldest, &write, &trigger, &percent);
@@ -147,8 +153,8 @@ void FrequencyCounter::MeasurementTick()
         }
         return;
     }
-    // Only a whole buffer from a capture that ran is a measurement.
-    if (!captureStarted_ || percent != 100) {
+    // Only a whole buffer is a measurement.
+    if (percent != 100) {
         startCapture();
         return;
     }

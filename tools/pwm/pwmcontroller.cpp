@@ -14,18 +14,6 @@
 
 namespace quelb::tools {
 
-namespace {
-constexpr uint32_t kRowColours[8] = {0x000000, 0x004080, 0x0000C0, 0x0080FF,
-                                     0x00FFFF, 0x00FF00, 0xFF0000, 0xC000C0};
-
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-} // namespace
-
 uint8_t PwmValueOf(const QString &text)
 {
     const double value = numtext::roundHalfEven(numtext::val(text.toStdString()));
@@ -44,24 +32,21 @@ PwmController::PwmController(toolkit::Services &services)
     setCentralWidget(central);
     auto *grid = new QGridLayout(central);
 
-    Label7 = plainLabel(QStringLiteral("       Quelb QV       PWM Controller"), central);
+    Label7 = PlainLabel(QStringLiteral("       Quelb QV       PWM Controller"), central);
     Label7->setFont(QFont(QStringLiteral("Arial"), 18, QFont::Bold));
     grid->addWidget(Label7, 0, 0, 1, 4);
-    grid->addWidget(plainLabel(QStringLiteral("Bit"), central), 1, 0);
-    Label10 = plainLabel(QStringLiteral("Label"), central);
-    Label3 = plainLabel(QStringLiteral("PWM Value "), central);
-    Label2 = plainLabel(QStringLiteral("(0=0V, 255=3.3V)"), central);
+    grid->addWidget(PlainLabel(QStringLiteral("Bit"), central), 1, 0);
+    Label10 = PlainLabel(QStringLiteral("Label"), central);
+    Label3 = PlainLabel(QStringLiteral("PWM Value "), central);
+    Label2 = PlainLabel(QStringLiteral("(0=0V, 255=3.3V)"), central);
     grid->addWidget(Label10, 1, 1);
     grid->addWidget(Label3, 1, 2);
     grid->addWidget(Label2, 2, 2);
 
     for (int i = 0; i < 8; ++i) {
-        auto *bit = plainLabel(QString::number(i), central);
-        auto *name = plainLabel(QStringLiteral("signal %1").arg(i), central);
-        toolkit::setBackColor(name, toolkit::bgrColor(kRowColours[i]));
-        QPalette palette = name->palette();
-        palette.setColor(QPalette::WindowText, i == 4 || i == 5 ? Qt::black : Qt::white);
-        name->setPalette(palette);
+        auto *bit = PlainLabel(QString::number(i), central);
+        auto *name = PlainLabel(QStringLiteral("signal %1").arg(i), central);
+        PaintSignalRow(name, i);
         name->setMinimumWidth(toolkit::twips(2055));
         auto *box = new QLineEdit(QStringLiteral("0"), central);
         box->setAlignment(Qt::AlignCenter);

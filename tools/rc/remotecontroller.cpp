@@ -14,18 +14,6 @@
 
 namespace quelb::tools {
 
-namespace {
-constexpr uint32_t kRowColours[8] = {0x000000, 0x004080, 0x0000C0, 0x0080FF,
-                                     0x00FFFF, 0x00FF00, 0xFF0000, 0xC000C0};
-
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-} // namespace
-
 RemoteController::RemoteController(toolkit::Services &services)
     : DrivenOutputsWindow(services, QStringLiteral("Quelb QV Remote Controller"))
 {
@@ -35,30 +23,26 @@ RemoteController::RemoteController(toolkit::Services &services)
     setCentralWidget(central);
     auto *grid = new QGridLayout(central);
 
-    Label7 = plainLabel(QStringLiteral("    Quelb QV      Remote Controller"), central);
+    Label7 = PlainLabel(QStringLiteral("    Quelb QV      Remote Controller"), central);
     Label7->setFont(QFont(QStringLiteral("Arial"), 18, QFont::Bold));
     grid->addWidget(Label7, 0, 0, 1, 4);
-    grid->addWidget(plainLabel(QStringLiteral("Bit"), central), 1, 0);
-    Label10 = plainLabel(QStringLiteral("Label"), central);
-    Label20 = plainLabel(QStringLiteral("Now"), central);
+    grid->addWidget(PlainLabel(QStringLiteral("Bit"), central), 1, 0);
+    Label10 = PlainLabel(QStringLiteral("Label"), central);
+    Label20 = PlainLabel(QStringLiteral("Now"), central);
     grid->addWidget(Label10, 1, 1);
     grid->addWidget(Label20, 1, 2);
 
     for (int i = 0; i < 8; ++i) {
-        auto *bit = plainLabel(QString::number(i), central);
+        auto *bit = PlainLabel(QString::number(i), central);
         if (i == 0)
             LabelBit01 = bit;
         else
             Bit[static_cast<size_t>(i)] = bit;
-        auto *name = plainLabel(QStringLiteral("signal %1").arg(i), central);
-        auto *level = plainLabel(QStringLiteral("0"), central);
+        auto *name = PlainLabel(QStringLiteral("signal %1").arg(i), central);
+        auto *level = PlainLabel(QStringLiteral("0"), central);
         auto *toggle = new QPushButton(QStringLiteral("<-- Toggle Output"), central);
-        const QColor text = i == 4 || i == 5 ? Qt::black : Qt::white;
         for (QLabel *label : {bit, name, level}) {
-            toolkit::setBackColor(label, toolkit::bgrColor(kRowColours[i]));
-            QPalette palette = label->palette();
-            palette.setColor(QPalette::WindowText, text);
-            label->setPalette(palette);
+            PaintSignalRow(label, i);
             label->setAlignment(Qt::AlignCenter);
         }
         name->setMinimumWidth(toolkit::twips(2055));

@@ -1,5 +1,7 @@
 #include "helpscreen.h"
 
+#include "besideprogram.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
@@ -40,15 +42,10 @@ HelpScreen::HelpScreen(toolkit::Services &services, const QString &caption, cons
     grid->addWidget(VersionTag, 2, 1);
     grid->addWidget(Command6, 3, 0, 1, 2);
 
-    connect(Command1, &QPushButton::clicked, this, [this] { OpenBesideProgram(QStringLiteral("qvmanual.pdf")); });
-    connect(Command2, &QPushButton::clicked, this, [this, videoName] { OpenBesideProgram(videoName); });
+    connect(Command1, &QPushButton::clicked, this,
+            [this] { toolkit::OpenBesideProgram(services_, QString::fromLatin1(toolkit::ManualFileName)); });
+    connect(Command2, &QPushButton::clicked, this, [this, videoName] { toolkit::OpenBesideProgram(services_, videoName); });
     connect(Command6, &QPushButton::clicked, this, &QWidget::hide);
-}
-
-void HelpScreen::OpenBesideProgram(const QString &name)
-{
-    // A missing file or viewer shows nothing, as the desktop decides.
-    services_.openDocument(QDir(QCoreApplication::applicationDirPath()).filePath(name));
 }
 
 } // namespace quelb::decoders

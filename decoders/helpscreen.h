@@ -21,8 +21,6 @@ public:
     QLabel *Label2, *VersionTag;
 
 private:
-    void OpenBesideProgram(const QString &name);
-
     toolkit::Services &services_;
 };
 

@@ -73,6 +73,13 @@ TEST(SimScene, MalformedScenesNameTheLineAndChangeNothing)
         {"host fast\npod 1\n", "line 1: bad host rate \"fast\" (0 to 1e+06)"},
         {"host -1\n", "line 1: bad host rate \"-1\" (0 to 1e+06)"},
         {"host 10\npod 1\nline 0 clock 0s\n", "line 3: bad clock period \"0s\" (1e-09 to 1e+06) s"},
+        {"pod 1\nanalog 1 square 0 5 0\n", "line 2: bad frequency \"0\" (1e-06 to 1e+09)"},
+        {"pod 1\nanalog 2 ramp 0 5 -1ms\n", "line 2: bad ramp period \"-1ms\" (1e-09 to 1e+06) s"},
+        {"frontend 3 1 0\n", "line 1: bad analog channel \"3\" (1 to 2)"},
+        {"frontend 1 nan 0\n", "line 1: bad gain \"nan\" (0 to 100)"},
+        {"unplug 1s\n", "line 1: an input line before the first pod line"},
+        {"pod 1\nunplug -1s\n", "line 2: bad time \"-1s\" (0 to 1e+06) s"},
+        {"pod 1\nfrontend 1 1.1 0.3\nplug 5s 6s\n", "line 3: unexpected \"6s\" after plug"},
     };
     const podsim::CaptureModel before = podsim::captureModel();
     for (const auto &c : cases) {
@@ -81,6 +88,7 @@ TEST(SimScene, MalformedScenesNameTheLineAndChangeNothing)
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(podsim::captureModel().hostBytesPerSecond, before.hostBytesPerSecond)
             << "a failed scene sets no host ceiling: " << c.text;
+        EXPECT_EQ(podsim::captureModel().analogGain, before.analogGain) << c.text;
     }
 }
 
@@ -126,6 +134,33 @@ TEST(SimScene, PodOptionsReachTheDevices)
     EXPECT_EQ(pods[0]->eepromContents()[97], 2);
     EXPECT_EQ(pods[0]->eepromContents()[98], 0x14) << "the rest of the default stays";
     EXPECT_TRUE(pods[1]->spec().failsToOpen);
+}
+
+TEST(SimScene, MixedSignalSourcesAndTheFrontEndsError)
+{
+    const podsim::CaptureModel before = podsim::captureModel();
+    auto sim = podsim::loadScene("mso");
+    ASSERT_NE(sim, nullptr);
+    const podsim::Inputs &in = sim->pods().at(0)->inputs();
+    EXPECT_EQ(in.analog[0]->volts(0.0001), 2.5) << "CH1 square, high in its first half";
+    EXPECT_EQ(in.analog[0]->volts(0.0006), -2.5);
+    EXPECT_NEAR(in.analog[1]->volts(0.0005), 0, 1e-9) << "CH2 ramp halfway from -5 V to 5 V";
+
+    ASSERT_NE(podsim::parseScene("pod 1\nfrontend 2 0.95 0.3\n"), nullptr);
+    EXPECT_EQ(podsim::captureModel().analogGain[1], 0.95);
+    EXPECT_EQ(podsim::captureModel().analogZeroVolts[1], 0.3);
+    EXPECT_EQ(podsim::captureModel().analogGain[0], before.analogGain[0]);
+    podsim::setCaptureModel(before);
+}
+
+TEST(SimScene, TimedUnplugAndPlugHappenOnceDue)
+{
+    auto sim = podsim::parseScene("pod 1\nunplug 0s\nplug 1000s\npod 2\nunplug 0\nplug 0\n");
+    ASSERT_NE(sim, nullptr);
+    ASSERT_EQ(sim->pods().size(), 2u) << "nothing changes before the bus is looked at";
+    EXPECT_EQ(sim->enumerate().size(), 1u);
+    ASSERT_EQ(sim->pods().size(), 1u);
+    EXPECT_EQ(sim->pods()[0]->id(), 2) << "pod 2 was pulled out and plugged in again";
 }
 
 TEST(SimScene, HostRateLimitsTheCaptureStream)

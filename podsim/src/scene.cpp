@@ -25,6 +25,10 @@ const std::map<std::string, std::string> &builtinScenes()
         {"slowhost",
          "host 10\npod 1\n"
          "line 0 clock 10us\nline 1 clock 20us\nline 2 clock 40us\nline 3 clock 80us\n"},
+        {"mso",
+         "pod 1\n"
+         "line 0 clock 10us\nline 1 clock 20us\nline 2 clock 40us\nline 3 clock 80us\n"
+         "analog 1 square -2.5 2.5 1000\nanalog 2 ramp -5 5 1ms\n"},
         {"two", "pod 5\npod 9\n"},
         {"empty", ""},
         {"models", "pod 1 product=18\npod 2 product=19\npod 3 product=20\npod 4 vendor=0x0001\n"},
@@ -76,6 +80,20 @@ std::shared_ptr<AnalogSource> readAnalog(const Statement &s, size_t at)
         const double offset = s.has(at + 3) ? s.real(at + 3, -kSceneMaxVolts, kSceneMaxVolts, "offset") : 0;
         s.end(at + 4);
         return sineVolts(amplitude, hertz, offset);
+    }
+    if (kind == "square") {
+        const double low = s.real(at + 1, -kSceneMaxVolts, kSceneMaxVolts, "low volts");
+        const double high = s.real(at + 2, -kSceneMaxVolts, kSceneMaxVolts, "high volts");
+        const double hertz = s.real(at + 3, 1 / kSceneMaxSeconds, kSceneMaxHertz, "frequency");
+        s.end(at + 4);
+        return squareWave(low, high, hertz);
+    }
+    if (kind == "ramp") {
+        const double from = s.real(at + 1, -kSceneMaxVolts, kSceneMaxVolts, "start volts");
+        const double to = s.real(at + 2, -kSceneMaxVolts, kSceneMaxVolts, "end volts");
+        const double period = s.seconds(at + 3, kSceneMinSeconds, kSceneMaxSeconds, "ramp period");
+        s.end(at + 4);
+        return rampWave(from, to, period);
     }
     Statement::fail("bad analog source \"" + kind + "\"");
 }
@@ -139,6 +157,30 @@ void readStatement(const Statement &s, SceneBuild &scene)
         Pod &pod = scene.currentPod();
         const int channel = static_cast<int>(s.integer(1, 1, 2, "analog channel"));
         pod.setAnalog(channel - 1, readAnalog(s, 2));
+    } else if (keyword == "frontend") {
+        // The analog input's own error, on every simulated pod: it reads
+        // gain x volts + zero error.
+        const auto channel = static_cast<size_t>(s.integer(1, 1, 2, "analog channel") - 1);
+        const double gain = s.real(2, 0, 100, "gain");
+        const double zero = s.real(3, -kSceneMaxVolts, kSceneMaxVolts, "zero error");
+        s.end(4);
+        scene.settings.push_back([channel, gain, zero] {
+            CaptureModel model = captureModel();
+            model.analogGain[channel] = gain;
+            model.analogZeroVolts[channel] = zero;
+            setCaptureModel(model);
+        });
+    } else if (keyword == "unplug" || keyword == "plug") {
+        // Timed from the moment the scene is loaded.
+        std::shared_ptr<Pod> pod = scene.currentPod().shared_from_this();
+        const double after = s.seconds(1, 0, kSceneMaxSeconds, "time");
+        s.end(2);
+        const bool plugIn = keyword == "plug";
+        scene.settings.push_back([sim = scene.sim, pod, plugIn, after] {
+            const auto delay = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(after));
+            sim->schedule(pod, plugIn, std::chrono::steady_clock::now() + delay);
+        });
     } else if (keyword == "eeprom") {
         Pod &pod = scene.currentPod();
         const uint32_t address = s.integer(1, 0, kEepromSize - 1, "eeprom address");
@@ -155,6 +197,8 @@ void readStatement(const Statement &s, SceneBuild &scene)
         const int to = static_cast<int>(s.integer(2, 0, 7, "input line"));
         s.end(3);
         pod.wire(from, to);
+    } else if (const StatementReader reader = registeredStatement(keyword)) {
+        reader(s, scene);
     } else {
         Statement::fail("unknown keyword " + keyword);
     }
@@ -194,6 +238,8 @@ std::shared_ptr<Sim> loadScene(const std::string &nameOrPath, std::string *error
 {
     if (auto found = builtinScenes().find(nameOrPath); found != builtinScenes().end())
         return parseScene(found->second, error);
+    if (const std::string *text = registeredScene(nameOrPath))
+        return parseScene(*text, error);
     // Whatever is not a regular file (a directory, a FIFO, a device) is no
     // scene: opened without waiting and refused like a missing file.
     const quelb::InputFile file(nameOrPath.c_str());

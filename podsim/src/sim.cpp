@@ -89,8 +89,34 @@ std::shared_ptr<Pod> Sim::pod(uint16_t id) const
     return nullptr;
 }
 
+void Sim::schedule(const std::shared_ptr<Pod> &pod, bool plugIn, std::chrono::steady_clock::time_point at)
+{
+    std::lock_guard lock(mutex_);
+    timed_.push_back({at, pod, plugIn});
+    std::stable_sort(timed_.begin(), timed_.end(), [](const Timed &a, const Timed &b) { return a.at < b.at; });
+}
+
+void Sim::applyDueChanges()
+{
+    std::vector<Timed> due;
+    {
+        std::lock_guard lock(mutex_);
+        const auto now = std::chrono::steady_clock::now();
+        const auto end = std::find_if(timed_.begin(), timed_.end(), [now](const Timed &t) { return t.at > now; });
+        due.assign(timed_.begin(), end);
+        timed_.erase(timed_.begin(), end);
+    }
+    for (const Timed &t : due) {
+        if (t.plug)
+            plug(t.pod);
+        else
+            unplug(t.pod);
+    }
+}
+
 std::vector<std::string> Sim::enumerate()
 {
+    applyDueChanges();
     std::lock_guard lock(mutex_);
     std::vector<std::string> paths;
     for (const Slot &s : plugged_)
@@ -101,6 +127,7 @@ std::vector<std::string> Sim::enumerate()
 
 std::shared_ptr<DeviceHandle> Sim::open(const std::string &path)
 {
+    applyDueChanges();
     std::lock_guard lock(mutex_);
     for (const Slot &s : plugged_)
         if (s.path == path)

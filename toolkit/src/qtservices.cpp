@@ -135,6 +135,7 @@ public:
     void beep() override { QApplication::beep(); }
 
     uint32_t tickMs() override { return static_cast<uint32_t>(clock_.elapsed()); }
+    QDateTime localDateTime() override { return QDateTime::currentDateTime(); }
 
     double random() override { return QRandomGenerator::global()->generateDouble(); }
 

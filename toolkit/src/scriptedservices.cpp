@@ -96,7 +96,12 @@ void ScriptedServices::beep()
 uint32_t ScriptedServices::tickMs()
 {
     tickOffset += tickStep;
-    return static_cast<uint32_t>(clock_.elapsed()) + tickOffset;
+    return (tickSource ? tickSource() : static_cast<uint32_t>(clock_.elapsed())) + tickOffset;
+}
+
+QDateTime ScriptedServices::localDateTime()
+{
+    return dateTimeAtTickZero.addMSecs(tickMs());
 }
 
 double ScriptedServices::random()

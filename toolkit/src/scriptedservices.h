@@ -33,6 +33,7 @@ public:
     void playSound(const QString &path) override;
     void beep() override;
     uint32_t tickMs() override;
+    QDateTime localDateTime() override;
     double random() override;
     void endProgram() override;
 
@@ -45,6 +46,11 @@ public:
     bool hasPrinter = true;         // false: no job can start
     uint32_t tickOffset = 0;
     uint32_t tickStep = 0;          // added to the offset at each reading
+    // Where the tick comes from instead of real time (a test's clock that also
+    // drives the pod library), plus the offset.
+    std::function<uint32_t()> tickSource;
+    // The local date-time at tick 0; it advances with the tick.
+    QDateTime dateTimeAtTickZero = QDateTime::currentDateTime();
     std::function<void()> onMessageBox; // runs as each message box shows
     std::deque<double> randomValues; // the random sequence's next values
     std::mt19937 randomSequence{1};  // then this seeded one

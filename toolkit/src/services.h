@@ -2,7 +2,9 @@
 // Everything a window asks of the desktop, behind one interface so every
 // window runs headless in tests: message and input boxes, file dialogs, the
 // printer, the clipboard, opening a document with the desktop's viewer,
-// sounds, the millisecond tick, a random sequence and ending the program.
+// sounds, the millisecond tick, the local date-time, a random sequence and
+// ending the program.
+#include <QDateTime>
 #include <QImage>
 #include <QPagedPaintDevice>
 #include <QString>
@@ -58,6 +60,8 @@ public:
     virtual void beep() = 0;
     // Milliseconds on a 32-bit counter that wraps.
     virtual uint32_t tickMs() = 0;
+    // The computer's local date and time.
+    virtual QDateTime localDateTime() = 0;
     // The next value of the program's random sequence, in [0, 1).
     virtual double random() = 0;
     // Ends the program at once.

@@ -9,6 +9,7 @@
 #include "usb/transfer_header.h"
 
 #include <array>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -234,6 +235,10 @@ public:
     void unplug(const std::shared_ptr<Pod> &pod);
     std::vector<std::shared_ptr<Pod>> pods() const;
     std::shared_ptr<Pod> pod(uint16_t id) const;
+    // Unplugs (plug false) or plugs in again (true) a pod once the steady
+    // clock reaches `at`; due changes are made whenever the bus is
+    // enumerated or a device opened.
+    void schedule(const std::shared_ptr<Pod> &pod, bool plug, std::chrono::steady_clock::time_point at);
 
     std::vector<std::string> enumerate() override;
     std::shared_ptr<quelb::usb::DeviceHandle> open(const std::string &path) override;
@@ -243,9 +248,17 @@ private:
         std::string path;
         std::shared_ptr<Pod> pod;
     };
+    struct Timed {
+        std::chrono::steady_clock::time_point at;
+        std::shared_ptr<Pod> pod;
+        bool plug;
+    };
+    void applyDueChanges();
+
     mutable std::mutex mutex_;
     std::vector<Slot> plugged_;
     unsigned nextPath_ = 0;
+    std::vector<Timed> timed_;
 };
 
 // Makes `sim` (a fresh empty bus when null) the library's backend.

@@ -1,0 +1,226 @@
+#include "engine.h"
+
+#include "logfileprocs.h"
+#include "numtext.h"
+#include "wait.h"
+
+#include "quelbpod/quelbpod.h"
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace quelb::logger {
+namespace {
+
+QString readingText(float raw)
+{
+    return QStringLiteral(" ") + QString::fromStdString(numtext::format(logfile::RawToVolts(raw), "##0.00"));
+}
+
+} // namespace
+
+LoggingEngine::LoggingEngine(toolkit::Services &services, LoggerHost &host, ViewState &view)
+    : services_(services), host_(host), view_(view)
+{
+}
+
+LoggingEngine::~LoggingEngine()
+{
+    if (Capturing && !DemoMode)
+        StopCapture16();
+    if (LogicBuffer)
+        DeleteBuffer16(LogicBuffer);
+}
+
+void LoggingEngine::Load()
+{
+    std::array<uint32_t, 255> ids{};
+    if (EnumeratePodsMirel(ids.data()) == 0)
+        DemoMode = true;
+    if (!DemoMode) {
+        DemoMode = InitializeQVPodMirel(ids[0]) == 0;
+        PodNumber = ids[0];
+        SetMode(0);
+    }
+    host_.StartTickTimer();
+    InitPodAndCalibration();
+    ResetLogState();
+    host_.InitDisplayState();
+    host_.UpdateMenusAndTitle();
+}
+
+void LoggingEngine::InitPodAndCalibration()
+{
+    std::array<uint32_t, 255> ids{};
+    if (EnumeratePodsMirel(ids.data()) == 0)
+        DemoMode = true;
+    // This second open decides demo mode for the rest of the run.
+    DemoMode = InitializeQVPodMirel(ids[0]) == 0;
+    RateCode = kLoggerRateCode;
+    NumberOfSamples = kPreferredSamples;
+    MaxSamples = static_cast<int32_t>(numtext::roundHalfEven(GetMaxBufferSize() / 3.0));
+    if (MaxSamples < NumberOfSamples)
+        NumberOfSamples = MaxSamples;
+    LogicBuffer = MakeBuffer16(static_cast<uint32_t>(NumberOfSamples));
+    ScopeBuffer = MakeBufferScope(static_cast<uint32_t>(NumberOfSamples));
+    if (!LogicBuffer || !ScopeBuffer)
+        DemoMode = true;
+    Calibration = calibration::LoadCalibration(DemoMode);
+}
+
+void LoggingEngine::LoggingTick()
+{
+    // A tick that starts while another waits on its capture does nothing, so
+    // no firmware switch reaches the pod under a running capture.
+    if (ticking_ || ShuttingDown)
+        return;
+    ticking_ = true;
+    struct Done {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{ticking_};
+
+    if (DemoMode) {
+        CurrentByte = static_cast<uint8_t>(
+            numtext::roundHalfEven(std::sin(DemoAngle * 3.14159265358979 / 180) * 127 + 127));
+        if (++DemoAngle == 360)
+            DemoAngle = 0;
+    } else {
+        uint8_t byte = 0;
+        SetMode(0);
+        GetSignals(0, 1, &byte);
+        CurrentByte = byte;
+    }
+
+    float ch1 = 0, ch2 = 0;
+    if (!DemoMode && !Capturing) {
+        SampleAnalogChannel(3);
+        ch1 = SampleAnalogChannel(3);
+        if (ShuttingDown)
+            return;
+        host_.ShowReading(1, readingText(ch1));
+        ch2 = SampleAnalogChannel(2);
+        if (ShuttingDown)
+            return;
+        host_.ShowReading(2, readingText(ch2));
+    }
+    host_.ShowCurrentValue(CurrentByte);
+
+    if (!Logging)
+        return;
+    if (++TickCount < SampleIntervalTicks)
+        return;
+    if (!AppendLogRecords(services_, host_.Owner(), LogFileName, CurrentByte, ch1, ch2))
+        Logging = false;
+    ++view_.LoggedSamples;
+    TickCount = 0;
+    host_.ShowPrompt(QStringLiteral("Logged Samples: ") + QString::fromStdString(numtext::str(view_.LoggedSamples)));
+    // The reader holds no more records than this: the session stops as if
+    // the user had stopped it.
+    if (Logging && view_.LoggedSamples >= logfile::kMaxRecords) {
+        StopLogSession();
+        host_.UpdateMenusAndTitle();
+    }
+}
+
+float LoggingEngine::SampleAnalogChannel(int16_t channel)
+{
+    if (DemoMode || ShuttingDown)
+        return 0;
+    if (Capturing) {
+        services_.messageBox(host_.Owner(),
+                             QStringLiteral("Stop the Oscilloscope by pressing the STOP button before calibrating"));
+        return 0;
+    }
+    Capturing = true;
+    ChannelText = channel == 3 ? QStringLiteral("3") : QStringLiteral("2");
+    std::array<uint8_t, 8> patterns{};
+    StartCapture16Bit(static_cast<uint32_t>(channel), kCaptureFlags, 0, RateCode, 2, patterns.data(), 4, LogicBuffer,
+                      ScopeBuffer, kCaptureSamples, kPostTrigger);
+
+    const uint32_t samplingMs = kCaptureSamples / 4000 + 1;
+    const uint32_t start = services_.tickMs();
+    for (;;) {
+        toolkit::yieldOnce();
+        if (ShuttingDown)
+            break;
+        uint8_t status = 0, running = 0, triggered = 0, percent = 0;
+        int32_t oldest = 0, write = 0, trigger = 0;
+        const int32_t podStatus = CaptureStatus(&status, &running, &triggered, &oldest, &write, &trigger, &percent);
+        if (running == 0 || podStatus != 0 || services_.tickMs() - start > samplingMs + kCaptureGiveUpMs)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (ShuttingDown) {
+        Capturing = false;
+        return 0;
+    }
+    StopCaptureAndCalibrate();
+    double sum = 0;
+    for (int32_t i = 0; i < static_cast<int32_t>(kCaptureSamples); ++i)
+        sum += ScopeData(i);
+    Capturing = false;
+    return static_cast<float>(sum / kCaptureSamples);
+}
+
+void LoggingEngine::StopCaptureAndCalibrate()
+{
+    StopCapture16();
+    uint8_t status = 0, running = 0, triggered = 0, percent = 0;
+    int32_t oldest = 0, write = 0, trigger = 0;
+    CaptureStatus(&status, &running, &triggered, &oldest, &write, &trigger, &percent);
+    const auto correction = calibration::CalibrateScopeArguments(Calibration, ChannelText == QLatin1String("3") ? 3 : 2);
+    while (CalibrateScope(correction.offset, correction.gain) == -1) {
+    }
+    Capturing = false;
+}
+
+void LoggingEngine::ResetLogState()
+{
+    LogFileName.clear();
+    SampleIntervalTicks = 1;
+}
+
+void LoggingEngine::StartLogSession()
+{
+    LogFileName = AskLogFileName(services_, host_.Owner(), 3, LogNamePurpose::Create);
+    if (LogFileName.isEmpty()) {
+        services_.beep();
+        return;
+    }
+    if (!CreateLogFile(services_, host_.Owner(), LogFileName, QString::fromLatin1(kLogHeader), host_.SignalNames())) {
+        services_.beep();
+        return;
+    }
+    host_.ShowPrompt(QStringLiteral("Starting Logging Session"));
+    Logging = true;
+    view_.LoggedSamples = 0;
+}
+
+void LoggingEngine::OpenExistingLog()
+{
+    LogFileName = AskLogFileName(services_, host_.Owner(), 3, LogNamePurpose::Open);
+    if (LogFileName.isEmpty()) {
+        services_.beep();
+        return;
+    }
+    host_.LoadLogAndShow();
+}
+
+void LoggingEngine::StopLogSession()
+{
+    host_.HidePrompt();
+    Logging = false;
+    host_.LoadLogAndShow();
+}
+
+void LoggingEngine::ShutDown()
+{
+    if (Capturing && !DemoMode)
+        StopCapture16();
+    ShuttingDown = true;
+    services_.endProgram();
+}
+
+} // namespace quelb::logger

@@ -15,19 +15,11 @@ using toolkit::twipsRect;
 
 namespace {
 
-template <typename Widget>
-Widget *place(Widget *widget, int left, int top, int width, int height)
-{
-    widget->setGeometry(twipsRect(left, top, width, height));
-    return widget;
-}
+using toolkit::place;
 
 QLabel *label(QWidget *parent, const QString &text, int left, int top, int width, int height)
 {
-    auto *l = place(new QLabel(text, parent), left, top, width, height);
-    l->setTextFormat(Qt::PlainText);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return l;
+    return toolkit::placedLabel(parent, text, left, top, width, height);
 }
 
 QLabel *titleLabel(QWidget *parent, const QString &text, double points, int left, int top, int width, int height)

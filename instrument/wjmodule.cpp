@@ -64,15 +64,8 @@ void WJModule::OpenPod(uint32_t id)
     DemoMode = LastResult == 0;
 }
 
-void WJModule::InitializeInstrument()
+uint32_t WJModule::ListPods()
 {
-    // Events that arrive while the start-up yields must not start a speed test.
-    const toolkit::LongOperation startUp;
-    TraceColors = {0x0, 0x4080, 0xC0, 0x80FF, 0xC0C0, 0x8000, 0xFF0000, 0xC000C0, 0xFFFFFF, 0x0};
-    InitDone = false;
-    HairlineShown = false;
-    TimeReference = 0;
-
     uint32_t ids[PodIdListSize] = {};
     const int32_t pods = std::clamp<int32_t>(EnumeratePodsMirel(ids), 0, PodIdListSize);
     form_->PodList->clear();
@@ -84,7 +77,19 @@ void WJModule::InitializeInstrument()
         form_->PodList->addItem(numberText(ids[i]));
     podListIndex_ = 0;
     selectAndRun(form_->PodList, 0, [this] { PodListClick(); });
-    OpenPod(ids[0]);
+    return ids[0];
+}
+
+void WJModule::InitializeInstrument()
+{
+    // Events that arrive while the start-up yields must not start a speed test.
+    const toolkit::LongOperation startUp;
+    TraceColors = {0x0, 0x4080, 0xC0, 0x80FF, 0xC0C0, 0x8000, 0xFF0000, 0xC000C0, 0xFFFFFF, 0x0};
+    InitDone = false;
+    HairlineShown = false;
+    TimeReference = 0;
+
+    OpenPod(ListPods());
     DataValid = false;
 
     RateCode = storedRateCode(settings_.readNumber(QStringLiteral("Rate"), QStringLiteral("0")));

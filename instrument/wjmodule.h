@@ -158,6 +158,10 @@ protected:
     virtual void PaintTriggerButton(int index);
     // Opens the pod of the given id as the library's current pod.
     void OpenPod(uint32_t id);
+    // Fills the pod list with the pods present ("Demo" and demo mode when
+    // there is none), selects its first entry and returns that pod's id (0
+    // when none).
+    uint32_t ListPods();
 
 private:
     toolkit::Services &services_;

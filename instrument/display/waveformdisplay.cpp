@@ -161,18 +161,23 @@ void WaveformDisplay::DrawTimeAxisAndReadouts(ViewState &view, const DisplaySour
     drawReadout(*pictures_.XtoOValue, paletteColor(0), texts.XtoOValue);
 }
 
-void WaveformDisplay::DrawOverview(const ViewState &view, const DisplaySource &source)
+OverviewRenderer::Marks OverviewMarks(const ViewState &view, int32_t numberOfSamples, int width)
 {
     OverviewRenderer::Marks marks;
-    if (source.NumberOfSamples != 0) {
-        const double n = source.NumberOfSamples;
+    if (numberOfSamples != 0) {
+        const double n = numberOfSamples;
         marks.viewStart = view.ScreenStart / n;
-        marks.viewWidth = VisibleSamples(view, TraceWidth()) / n;
+        marks.viewWidth = VisibleSamples(view, width) / n;
         marks.trigger = view.TriggerSample / n;
         marks.cursorO = view.CursorO / n;
         marks.cursorX = view.CursorX / n;
     }
-    OverviewRenderer().Draw(*pictures_.Overview, marks);
+    return marks;
+}
+
+void WaveformDisplay::DrawOverview(const ViewState &view, const DisplaySource &source)
+{
+    OverviewRenderer().Draw(*pictures_.Overview, OverviewMarks(view, source.NumberOfSamples, TraceWidth()));
 }
 
 void DrawHairline(std::span<PictureBox *const> traces, ViewState &view, double x)

@@ -3,6 +3,7 @@
 // ruler with the readouts and the overview, composed from the renderers over
 // the columns the library computes once per redraw.
 #include "picturebox.h"
+#include "renderers.h"
 #include "screencolumns.h"
 #include "viewstate.h"
 
@@ -50,6 +51,10 @@ ReadoutTexts MakeReadouts(const ViewState &view, const DisplaySource &source);
 
 // The nine ruler labels of a trace `width` columns wide; none with the external clock.
 std::vector<QString> RulerLabels(const ViewState &view, const DisplaySource &source, int width);
+
+// The overview bar's marks: positions as fractions of a buffer of
+// numberOfSamples (all 0 for an empty buffer), the view `width` columns wide.
+OverviewRenderer::Marks OverviewMarks(const ViewState &view, int32_t numberOfSamples, int width);
 
 // Creates the display pictures at their designed places: the ruler, the
 // traces and the cursor strip on the window, the overview and the readouts in

@@ -71,6 +71,9 @@ struct Fault {
     int times = 1;       // matching requests hit, -1 = all
     uint32_t usbStatus = kUsbStatusStall;
     uint32_t bytes = 0;
+    // Hold only: an abort does not end the request either (a pod that never
+    // completes aborted requests); only a cancel or an unplug does.
+    bool outlastsAbort = false;
 };
 
 struct LoggedRequest {

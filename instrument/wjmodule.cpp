@@ -161,6 +161,11 @@ void WJModule::PodListClick()
         restoreSelection(form_->PodList, podListIndex_);
         return;
     }
+    ReopenSelectedPod();
+}
+
+void WJModule::ReopenSelectedPod()
+{
     podListIndex_ = form_->PodList->currentIndex();
     ClosePod();
     const double id = numtext::roundHalfEven(numtext::val(form_->PodList->currentText().toStdString()));
@@ -181,13 +186,7 @@ void WJModule::FillRateAndSizeLists()
 {
     form_->RateList->clear();
     form_->SizeList->clear();
-    const std::vector<Rate> listed = listedRates(DemoMode, MaxRateCode);
-    for (const Rate &rate : listed)
-        form_->RateList->addItem(QString::fromLatin1(rate.text.data(), static_cast<int>(rate.text.size())));
-    RateCode = limitedRateCode(RateCode, MaxRateCode, listed);
-    const auto selected = std::find_if(listed.begin(), listed.end(), [this](const Rate &r) { return r.code == RateCode; });
-    selectAndRun(form_->RateList, selected == listed.end() ? -1 : static_cast<int>(selected - listed.begin()),
-                 [this] { RateListClick(); });
+    FillRateList();
 
     for (int entry = 1; entry <= sizeEntryCount(MaxSamples); ++entry)
         form_->SizeList->addItem(SizeEntryText(entry));
@@ -196,6 +195,17 @@ void WJModule::FillRateAndSizeLists()
     for (int index = 0; index < TriggerButtonCount(); ++index)
         PaintTriggerButton(index);
     BuildTriggerPatterns();
+}
+
+void WJModule::FillRateList()
+{
+    const std::vector<Rate> listed = listedRates(DemoMode, MaxRateCode);
+    for (const Rate &rate : listed)
+        form_->RateList->addItem(QString::fromLatin1(rate.text.data(), static_cast<int>(rate.text.size())));
+    RateCode = limitedRateCode(RateCode, MaxRateCode, listed);
+    const auto selected = std::find_if(listed.begin(), listed.end(), [this](const Rate &r) { return r.code == RateCode; });
+    selectAndRun(form_->RateList, selected == listed.end() ? -1 : static_cast<int>(selected - listed.begin()),
+                 [this] { RateListClick(); });
 }
 
 QString WJModule::SizeEntryText(int entry) const
@@ -234,8 +244,12 @@ void WJModule::SizeListClick()
         return;
     }
     const int index = form_->SizeList->currentIndex();
-    if (index < 0)
-        return;
+    if (index >= 0)
+        RemakeBuffer(index);
+}
+
+bool WJModule::RemakeBuffer(int index)
+{
     DataValid = false;
     NumberOfSamples = sizeEntrySamples(index);
     if (LogicBuffer != nullptr)
@@ -247,6 +261,7 @@ void WJModule::SizeListClick()
     }
     settings_.writeNumber(QStringLiteral("NumberOfSamples"), NumberOfSamples);
     PrintOutput(QStringLiteral("BufferAllocated"));
+    return LogicBuffer != nullptr;
 }
 
 void WJModule::InternalCLKClick()

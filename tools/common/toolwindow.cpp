@@ -1,6 +1,8 @@
 #include "toolwindow.h"
 
+#include "besideprogram.h"
 #include "colors.h"
+#include "signallabel.h"
 
 #include <quelbpod/quelbpod.h>
 
@@ -67,9 +69,19 @@ void ToolWindow::UpdateTitle()
 
 void ToolWindow::OpenManual(ManualPlace place)
 {
-    const QString name = QStringLiteral("qvmanual.pdf");
-    const QDir folder(place == ManualPlace::BesideProgram ? ProgramFolder : QDir::currentPath());
-    services.openDocument(folder.absoluteFilePath(name));
+    const QString name = QString::fromLatin1(toolkit::ManualFileName);
+    if (place == ManualPlace::BesideProgram)
+        toolkit::OpenBesideProgram(services, name);
+    else
+        services.openDocument(QDir::current().absoluteFilePath(name));
+}
+
+QLabel *ToolWindow::RenamableName(int signal, QWidget *parent)
+{
+    auto *label = new toolkit::SignalLabel(QStringLiteral("signal %1").arg(signal), parent);
+    label->setTextFormat(Qt::PlainText);
+    connect(label, &toolkit::SignalLabel::clicked, this, [this, label] { toolkit::RenameSignal(services, this, label); });
+    return label;
 }
 
 void ToolWindow::PrintCurrentWindow()

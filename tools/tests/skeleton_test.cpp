@@ -3,6 +3,9 @@
 #include "remotecontroller.h"
 #include "tool_fixture.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+
 using namespace quelb::tools;
 using quelb::toolkit::MessageIcon;
 
@@ -33,6 +36,16 @@ const Tool kTools[] = {
 };
 
 using Skeleton = ToolTest;
+
+void click(QWidget *widget)
+{
+    const QPointF inside(2, 2);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, inside, widget->mapToGlobal(inside), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+}
 
 // A toggle, a duty, a tick: each calls the pod when there is one.
 void exercise(ToolWindow &window)
@@ -136,14 +149,25 @@ TEST_F(Skeleton, ManualBesideTheProgramOrByItsBareName)
     RemoteController remote(services);
     PwmController pwm(services);
     FrequencyCounter counter(services);
-    for (ToolWindow *window : std::initializer_list<ToolWindow *>{&remote, &pwm, &counter})
-        window->ProgramFolder = "/opt/quelb/bin";
     remote.Topics->trigger();
     pwm.Topics->trigger();
     counter.Topics->trigger();
-    EXPECT_EQ(services.openedDocuments,
-              QStringList({"/opt/quelb/bin/qvmanual.pdf", directory() + "/qvmanual.pdf", "/opt/quelb/bin/qvmanual.pdf"}));
+    const QString beside = QCoreApplication::applicationDirPath() + "/qvmanual.pdf";
+    EXPECT_EQ(services.openedDocuments, QStringList({beside, directory() + "/qvmanual.pdf", beside}));
     EXPECT_EQ(counter.Topics->text(), "&Frequency Counter Helpl");
+}
+
+TEST_F(Skeleton, NamesOfDrivenLinesAreRenamedByAClick)
+{
+    RemoteController remote(services);
+    PwmController pwm(services);
+    services.inputAnswers = {"clock <b>", ""};
+    click(remote.Label1[2]);
+    click(pwm.Label1[7]); // cancelled: an empty name
+    EXPECT_EQ(remote.Label1[2]->text(), "clock <b>");
+    EXPECT_EQ(remote.Label1[2]->textFormat(), Qt::PlainText);
+    EXPECT_EQ(pwm.Label1[7]->text(), "");
+    EXPECT_EQ(services.inputPrompts, QStringList(2, "Enter the new name for this signal"));
 }
 
 TEST_F(Skeleton, ExitEndsAtOnceAndLeavesTheOutputsDriven)

@@ -4,7 +4,7 @@
 // over the same buffer.
 #include "decoderwindows.h"
 #include "form1.h"
-#include "services.h"
+#include "scriptedservices.h"
 #include "wjmodule.h"
 
 #include "podsim/protocols.h"
@@ -23,34 +23,6 @@
 namespace {
 
 constexpr int64_t kSamples = int64_t{256} << 20;
-
-// The desktop answers nothing and opens nothing; the tick is real time.
-class QuietServices final : public quelb::toolkit::Services {
-public:
-    quelb::toolkit::MessageAnswer messageBox(QWidget *, const QString &, quelb::toolkit::MessageButtons,
-                                             const QString &) override
-    {
-        return quelb::toolkit::MessageAnswer::Ok;
-    }
-    QString inputBox(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
-    QString openFileName(QWidget *, const quelb::toolkit::FileDialogRequest &) override { return {}; }
-    QString saveFileName(QWidget *, const quelb::toolkit::FileDialogRequest &) override { return {}; }
-    int choosePrinter(QWidget *) override { return 0; }
-    std::unique_ptr<QPagedPaintDevice> startPrintJob() override { return nullptr; }
-    void setClipboardImage(const QImage &) override {}
-    void setClipboardText(const QString &) override {}
-    bool openDocument(const QString &) override { return true; }
-    void playSound(const QString &) override {}
-    void beep() override {}
-    uint32_t tickMs() override
-    {
-        return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                         std::chrono::steady_clock::now().time_since_epoch())
-                                         .count());
-    }
-    QDateTime localDateTime() override { return QDateTime::currentDateTime(); }
-    void endProgram() override {}
-};
 
 std::vector<uint8_t> denseSerial()
 {
@@ -92,7 +64,8 @@ void BM_SerialWindowDenseDecode(benchmark::State &st)
     const QString before = QDir::currentPath();
     QDir::setCurrent(folder.path());
 
-    QuietServices services;
+    // The desktop's dialogs and viewer answer from a script: nothing opens.
+    quelb::toolkit::ScriptedServices services;
     quelb::instrument::WJModule module(services, "quelbqvla");
     quelb::instrument::Form1 form(module);
     quelb::decoders::installDecoderWindows(form, module);

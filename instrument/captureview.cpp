@@ -33,6 +33,13 @@ void CaptureView::SetCapturing(bool capturing)
     // What would free or replace the buffer the capture writes waits for its end.
     form_.SizeList->setEnabled(!capturing);
     form_.PodList->setEnabled(!capturing);
+    // Searching, measuring and files read or replace the buffer.
+    for (QWidget *control : {static_cast<QWidget *>(form_.Command10), static_cast<QWidget *>(form_.Command11),
+                             static_cast<QWidget *>(form_.Command16), static_cast<QWidget *>(form_.Command18),
+                             static_cast<QWidget *>(form_.InstaMeasure)})
+        control->setEnabled(!capturing);
+    form_.SaveAsMenu->setEnabled(!capturing);
+    form_.OpenMenu->setEnabled(!capturing);
 }
 
 int32_t CaptureView::NumberOfSamples() const

@@ -67,9 +67,20 @@ Form1::Form1(WJModule &module, CaptureParts parts) : module_(module)
     setCentralWidget(client);
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
+    OpenMenu = file->addAction(QStringLiteral("Open"));
+    SaveAsMenu = file->addAction(QStringLiteral("Save As"));
+    PrintMenu = file->addAction(QStringLiteral("Print"));
     ExitMenu = file->addAction(QStringLiteral("Exit"));
+    QMenu *viewMenu = menuBar()->addMenu(QStringLiteral("View"));
+    ListMenu = viewMenu->addAction(QStringLiteral("List"));
+    MenuSerial = viewMenu->addAction(QStringLiteral("Async Serial Decoder"));
+    SPIDecode = viewMenu->addAction(QStringLiteral("SPI Decoder"));
+    I2CMenu = viewMenu->addAction(QStringLiteral("Two-Wire Serial Decoder"));
+    USBDecode = viewMenu->addAction(QStringLiteral("USB Decoder (Full and Low Speed)"));
+    PS2Decode = viewMenu->addAction(QStringLiteral("PS/2 Decoder"));
     QMenu *setup = menuBar()->addMenu(QStringLiteral("Setup"));
     RateTestMenu = setup->addAction(QStringLiteral("Sample Rate Test"));
+    HelpMenu = menuBar()->addAction(QStringLiteral("Help"));
 
     DontCare = drawTriggerPicture(TriggerCondition::DontCare);
     High = drawTriggerPicture(TriggerCondition::High);
@@ -94,6 +105,14 @@ Form1::Form1(WJModule &module, CaptureParts parts) : module_(module)
     }
     Command6 = place(new QPushButton(QStringLiteral("Clear"), client), 1200, 3120, 1455, 255);
     Command6->setToolTip(QStringLiteral("Click here to clear out the trigger levels above"));
+    Command10 = place(new QPushButton(QStringLiteral("Find Next"), client), 1200, 3420, 1455, 255);
+    Command11 = place(new QPushButton(QStringLiteral("Find Previous"), client), 1200, 3720, 1455, 255);
+    for (int i = 0; i < 8; ++i) {
+        auto *name = place(new toolkit::SignalLabel(QStringLiteral("Signal %1").arg(i), client), 60, 300 + 360 * i, 1110, 255);
+        name->setTextFormat(Qt::PlainText);
+        name->setToolTip(QStringLiteral("Click here to rename this signal"));
+        SignalLabel.add(name);
+    }
 
     AcquisitionControl = place(new toolkit::Frame(QStringLiteral("Acquisition Control"), client), 7440, 3360, 5415, 2055);
     QWidget *frame = AcquisitionControl;
@@ -121,6 +140,51 @@ Form1::Form1(WJModule &module, CaptureParts parts) : module_(module)
 
     DisplayControl = place(new toolkit::Frame(QStringLiteral("Display Control"), client), 2760, 3360, 4575, 2055);
     Display = display::BuildDisplayPictures(client, DisplayControl);
+    QWidget *view = DisplayControl;
+    Command3 = place(new QPushButton(QStringLiteral("Zoom In"), view), 120, 600, 1095, 300);
+    Command4 = place(new QPushButton(QStringLiteral("Zoom Out"), view), 120, 960, 1095, 300);
+    Command5 = place(new QPushButton(QStringLiteral("Zoom All"), view), 120, 1320, 1095, 300);
+    ScrollLeft = place(new QPushButton(QStringLiteral("<"), view), 1320, 600, 375, 300);
+    ScrollRight = place(new QPushButton(QStringLiteral(">"), view), 1740, 600, 375, 300);
+    ScrollLeft->setToolTip(QStringLiteral("Hold to scroll towards earlier samples"));
+    ScrollRight->setToolTip(QStringLiteral("Hold to scroll towards later samples"));
+    Command7 = place(new QPushButton(QStringLiteral("X"), view), 2160, 600, 330, 240);
+    Command8 = place(new QPushButton(QStringLiteral("O"), view), 2160, 840, 330, 240);
+    Command9 = place(new QPushButton(QStringLiteral("T"), view), 2160, 1080, 330, 240);
+    Label8 = label(view, QStringLiteral("Relative To:"), 1320, 1740, 1095, 255);
+    Command12 = place(new QPushButton(QStringLiteral("T"), view), 2520, 1740, 375, 255);
+    Command13 = place(new QPushButton(QStringLiteral("X"), view), 2940, 1740, 375, 255);
+    Command14 = place(new QPushButton(QStringLiteral("O"), view), 3360, 1740, 375, 255);
+
+    InstaMeasure = place(new toolkit::Frame(QStringLiteral("Cursor Insta-measure"), client), 2760, 5460, 4575, 540);
+    InstaOff = place(new toolkit::OptionButton(QStringLiteral("Off"), InstaMeasure), 120, 240, 615, 255);
+    InstaWidth = place(new toolkit::OptionButton(QStringLiteral("Width"), InstaMeasure), 780, 240, 855, 255);
+    InstaFreq = place(new toolkit::OptionButton(QStringLiteral("Frequency"), InstaMeasure), 1680, 240, 1215, 255);
+    InstaPeriod = place(new toolkit::OptionButton(QStringLiteral("Period"), InstaMeasure), 2940, 240, 915, 255);
+    InstaByte = place(new toolkit::OptionButton(QStringLiteral("Byte"), InstaMeasure), 3900, 240, 615, 255);
+    InstaOff->setChecked(true);
+
+    FileControl = place(new toolkit::Frame(QStringLiteral("File Control"), client), 7440, 5460, 5415, 540);
+    Command16 = place(new QPushButton(QStringLiteral("Save As"), FileControl), 120, 210, 1215, 285);
+    Command17 = place(new QPushButton(QStringLiteral("Print"), FileControl), 1440, 210, 1215, 285);
+    Command18 = place(new QPushButton(QStringLiteral("Open"), FileControl), 2760, 210, 1215, 285);
+    Command20 = place(new QPushButton(QStringLiteral("Help"), FileControl), 4080, 210, 1215, 285);
+
+    HelpScreen = new toolkit::ModelessWindow(this);
+    HelpScreen->addTrigger(HelpMenu);
+    HelpScreen->addTrigger(Command20);
+    ListForm = new toolkit::ModelessWindow(this);
+    ListForm->addTrigger(ListMenu);
+    SerialDecode = new toolkit::ModelessWindow(this);
+    SerialDecode->addTrigger(MenuSerial);
+    SPI = new toolkit::ModelessWindow(this);
+    SPI->addTrigger(SPIDecode);
+    I2CDecode = new toolkit::ModelessWindow(this);
+    I2CDecode->addTrigger(I2CMenu);
+    USB = new toolkit::ModelessWindow(this);
+    USB->addTrigger(USBDecode);
+    PS2 = new toolkit::ModelessWindow(this);
+    PS2->addTrigger(PS2Decode);
     Acquisition = capturerun::BuildAcquisitionControls(AcquisitionControl);
     Command2 = place(new QPushButton(QStringLiteral("Draw"), client), 4920, 6480, 1215, 375);
     if (parts == CaptureParts::Logic)
@@ -141,10 +205,60 @@ Form1::Form1(WJModule &module, CaptureParts parts) : module_(module)
     connect(TRIGValid, &QToolButton::clicked, this, [m] { m->TRIGValidClick(); });
     connect(Command6, &QPushButton::clicked, this, [m] { m->Command6Click(); });
     Trig.onClicked([m](int index) { m->TrigClick(index); });
+    wireNavigation();
     module_.attach(this);
 }
 
 Form1::~Form1() = default;
+
+void Form1::wireNavigation()
+{
+    WJModule *m = &module_;
+    connect(Command3, &QPushButton::clicked, this, [m] { m->ZoomInClick(); });
+    connect(Command4, &QPushButton::clicked, this, [m] { m->ZoomOutClick(); });
+    connect(Command5, &QPushButton::clicked, this, [m] { m->ZoomAllClick(); });
+    connect(Command7, &QPushButton::clicked, this, [m] { m->CenterOnClick(m->CursorX); });
+    connect(Command8, &QPushButton::clicked, this, [m] { m->CenterOnClick(m->CursorO); });
+    connect(Command9, &QPushButton::clicked, this, [m] { m->CenterOnClick(m->TriggerSample); });
+    connect(Command12, &QPushButton::clicked, this, [m] { m->TimeReferenceClick(0); });
+    connect(Command13, &QPushButton::clicked, this, [m] { m->TimeReferenceClick(1); });
+    connect(Command14, &QPushButton::clicked, this, [m] { m->TimeReferenceClick(2); });
+    ScrollTimerLeft = new toolkit::RepeatScroller(
+        ScrollLeft, [m] { m->ScrollPress(-1); }, [m](int step) { return m->ScrollTick(-1, step); });
+    ScrollTimerRight = new toolkit::RepeatScroller(
+        ScrollRight, [m] { m->ScrollPress(1); }, [m](int step) { return m->ScrollTick(1, step); });
+
+    toolkit::PictureBox *overview = Display.Overview;
+    connect(overview, &toolkit::PictureBox::mouseDown, this, [m](int, double x, double) { m->OverviewMouseDown(x); });
+    connect(overview, &toolkit::PictureBox::mouseMove, this, [m](int, double x, double) { m->OverviewMouseMove(x); });
+    connect(overview, &toolkit::PictureBox::mouseUp, this, [m] { m->OverviewMouseUp(); });
+    toolkit::PictureBox *strip = Display.XWindow;
+    strip->setMouseTracking(true);
+    connect(strip, &toolkit::PictureBox::mouseDown, this, [m](int button, double x, double) { m->XWindowMouseDown(button, x); });
+    connect(strip, &toolkit::PictureBox::mouseMove, this, [m](int, double x, double) { m->XWindowMouseMove(x); });
+    for (int i = 0; i < static_cast<int>(Display.Wave.size()); ++i) {
+        toolkit::PictureBox *trace = Display.Wave[i];
+        trace->setMouseTracking(true);
+        connect(trace, &toolkit::PictureBox::mouseDown, this,
+                [m, i](int button, double x, double y) { m->WaveMouseDownEvent(i, button, x, y); });
+        connect(trace, &toolkit::PictureBox::mouseMove, this,
+                [m, i](int button, double x, double y) { m->WaveMouseMoveEvent(i, button, x, y); });
+        connect(trace, &toolkit::PictureBox::mouseUp, this,
+                [m, i](int button, double x, double y) { m->WaveMouseUpEvent(i, button, x, y); });
+    }
+    connect(InstaOff, &QRadioButton::clicked, this, [m] { m->InstaOffClick(); });
+    connect(Command10, &QPushButton::clicked, this, [m] { m->FindNextClick(); });
+    connect(Command11, &QPushButton::clicked, this, [m] { m->FindPreviousClick(); });
+    for (int i = 0; i < static_cast<int>(SignalLabel.size()); ++i)
+        connect(SignalLabel[i], &toolkit::SignalLabel::clicked, this, [m, i] { m->SignalLabelClick(i); });
+
+    connect(Command16, &QPushButton::clicked, this, [m] { m->SaveCaptureFile(); });
+    connect(SaveAsMenu, &QAction::triggered, this, [m] { m->SaveCaptureFile(); });
+    connect(Command18, &QPushButton::clicked, this, [m] { m->OpenCaptureFile(); });
+    connect(OpenMenu, &QAction::triggered, this, [m] { m->OpenCaptureFile(); });
+    connect(Command17, &QPushButton::clicked, this, [m] { m->PrintFormImage(); });
+    connect(PrintMenu, &QAction::triggered, this, [m] { m->PrintMenuClick(); });
+}
 
 void Form1::RedrawScreen()
 {

@@ -4,8 +4,11 @@
 // instrument module.
 #include "capturerun.h"
 #include "controls.h"
+#include "modelesswindow.h"
 #include "optionbutton.h"
 #include "picturebox.h"
+#include "repeatscroller.h"
+#include "signallabel.h"
 #include "waveformdisplay.h"
 
 #include <QAction>
@@ -59,6 +62,33 @@ public:
     capturerun::AcquisitionControls Acquisition;
     QPushButton *Command2;   // "Draw", below the visible area
 
+    // Navigation: zoom, centring on X, O, T, the time origin, scrolling.
+    QPushButton *Command3, *Command4, *Command5;
+    QPushButton *Command7, *Command8, *Command9;
+    QLabel *Label8;          // "Relative To:"
+    QPushButton *Command12, *Command13, *Command14;
+    QPushButton *ScrollLeft, *ScrollRight;
+    toolkit::RepeatScroller *ScrollTimerLeft, *ScrollTimerRight;
+
+    // Measurement on the traces and the pattern search.
+    toolkit::Frame *InstaMeasure;
+    toolkit::OptionButton *InstaOff, *InstaWidth, *InstaFreq, *InstaPeriod, *InstaByte;
+    QPushButton *Command10, *Command11;
+
+    // Signal names, left of the trigger buttons.
+    toolkit::ControlArray<toolkit::SignalLabel> SignalLabel;
+
+    // Files and printing; the menus.
+    toolkit::Frame *FileControl;
+    QPushButton *Command16, *Command17, *Command18, *Command20;
+    QAction *OpenMenu, *SaveAsMenu, *PrintMenu;
+    QAction *ListMenu, *MenuSerial, *SPIDecode, *I2CMenu, *USBDecode, *PS2Decode;
+    QAction *HelpMenu;
+
+    // The secondary windows, each shown by its menu entry (and button); an
+    // entry stays disabled until the program gives its window a factory.
+    toolkit::ModelessWindow *HelpScreen, *ListForm, *SerialDecode, *SPI, *I2CDecode, *USB, *PS2;
+
     // The capture run and the display, wired to the module (the logic
     // analyzer's; a window built on this one with its own has none).
     CaptureView &Parts() { return *parts_; }
@@ -82,6 +112,8 @@ protected:
 
 private:
     QToolButton *pictureButton(QWidget *parent, int left, int top);
+
+    void wireNavigation();
 
     WJModule &module_;
     std::unique_ptr<CaptureView> parts_;

@@ -2,6 +2,8 @@
 // loads (pod search, speed test, buffer), then the main window runs.
 #include "form1.h"
 #include "frmsplash.h"
+#include "helpscreen.h"
+#include "usbwindow.h"
 #include "services.h"
 #include "wjmodule.h"
 
@@ -17,6 +19,17 @@ int main(int argc, char *argv[])
     const auto services = quelb::toolkit::makeQtServices();
     quelb::instrument::WJModule module(*services, QStringLiteral("quelbqvla"));
     quelb::instrument::Form1 form(module);
+    form.HelpScreen->setFactory([&services, &form]() -> QWidget * {
+        return new quelb::decoders::HelpScreen(*services, QStringLiteral("Quelb QV Logic Analyzer Help"),
+                                               QStringLiteral("qvlogic.wmv"),
+                                               QVersionNumber::fromString(QStringLiteral(QUELB_VERSION)), &form);
+    });
+    form.USB->setFactory([&module, &form]() -> QWidget * {
+        QStringList names;
+        for (const auto *label : form.SignalLabel)
+            names << label->text();
+        return new quelb::decoders::USB(module, names, &form);
+    });
     quelb::decoders::frmSplash splash({{QStringLiteral("Quelb QV"), 36}, {QStringLiteral("Logic Analyzer"), 20.25}});
     splash.Load([&form]() -> QWidget * {
         form.Load();

@@ -247,6 +247,12 @@ void WJModule::SizeListClick()
 void WJModule::InternalCLKClick()
 {
     form_->RateList->setEnabled(true);
+    form_->InstaOff->setChecked(true);
+    for (QAbstractButton *option : {form_->InstaOff, form_->InstaWidth, form_->InstaFreq, form_->InstaPeriod,
+                                    form_->InstaByte})
+        option->setEnabled(true);
+    for (QPushButton *origin : {form_->Command12, form_->Command13, form_->Command14})
+        origin->setEnabled(true);
     form_->TRIGValid->setEnabled(false);
     form_->CLKEdge->setEnabled(false);
     RefreshDisplay();
@@ -255,6 +261,9 @@ void WJModule::InternalCLKClick()
 void WJModule::ExternalCLKClick()
 {
     form_->RateList->setEnabled(false);
+    // Without the sample clock times have no origin.
+    for (QPushButton *origin : {form_->Command12, form_->Command13, form_->Command14})
+        origin->setEnabled(false);
     form_->TRIGValid->setEnabled(true);
     form_->CLKEdge->setEnabled(true);
     RefreshDisplay();

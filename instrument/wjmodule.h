@@ -3,11 +3,14 @@
 // and the shared procedures that work on it and on the main window's
 // controls. One object per program. Procedures another program does its own
 // way are virtual, so a program overrides only what differs.
+#include "capturefileslots.h"
 #include "capturesettings.h"
+#include "instameasure.h"
 #include "services.h"
 #include "settingsstore.h"
 #include "viewstate.h"
 
+#include <QLabel>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -49,6 +52,13 @@ public:
     std::array<uint32_t, 10> TraceColors{}; // &HBBGGRR per signal, 8 = white
     QStringList OutputLog;         // the start-up log lines, also printed into Output
 
+    // ---- pointer state of the traces and the overview ----
+    bool OverviewDragging = false; // pressed in the overview and not yet released
+    bool WaveMouseDown = false;
+    int WaveDownButton = 0;        // 1 left, 2 right, 4 middle
+    float WaveDownX = 0;           // x of the press, then the last drag anchor
+    bool WaveDragged = false;      // the press turned into a drag: no click zoom
+
     // ---- procedures ----
     virtual void InitializeInstrument();
     virtual void RunSpeedTest();
@@ -74,7 +84,73 @@ public:
     virtual void TrigClick(int index);
     void Command6Click();
 
+    // ---- view navigation (shared by the capture programs) ----
+    // Trace width W in columns.
+    int TraceWidth() const;
+    void CenterDisplayOn(int32_t sample);
+    virtual void ZoomInClick();
+    virtual void ZoomOutClick();
+    void ZoomAllClick();
+    // The centring buttons X, O, T.
+    void CenterOnClick(int32_t sample);
+    // The "Relative To:" buttons: 0 trigger, 1 X cursor, 2 O cursor.
+    void TimeReferenceClick(uint8_t reference);
+    void OverviewMouseDown(double x);
+    void OverviewMouseMove(double x);
+    void OverviewMouseUp();
+    // Scroll buttons; direction -1 "<", +1 ">". The press moves 50 steps'
+    // worth; a tick false when it changed nothing (start out of range).
+    void ScrollPress(int direction);
+    bool ScrollTick(int direction, int step);
+    // Cursor strip: the left button places X, any other O.
+    virtual void XWindowMouseDown(int button, double x);
+    void XWindowMouseMove(double x);
+    void DrawHairline(double x);
+    // Traces: press, move (measurement, then drag panning), release (click zoom).
+    virtual void WaveMouseDownEvent(int index, int button, double x, double y);
+    virtual void WaveMouseMoveEvent(int index, int button, double x, double y);
+    virtual void WaveMouseUpEvent(int index, int button, double x, double y);
+    void InstaOffClick();
+    void FindNextClick();
+    void FindPreviousClick();
+
+    // ---- files, printing, names ----
+    virtual void SaveCaptureFile();
+    virtual void OpenCaptureFile();
+    void PrintFormImage();
+    void PrintMenuClick();
+    // index 0..7: SignalLabel(index); 8: the ninth label of a program that has one.
+    void SignalLabelClick(int index);
+
 protected:
+    // The measurement mode chosen in "Cursor Insta-measure".
+    display::MeasureMode InstaMode() const;
+    // Draws the measurement at x over trace `index` (after a redraw).
+    virtual void InstaMeasure(int index, double x);
+    // Pans while the trace is held: once the pointer has moved 2 samples'
+    // worth from the anchor; false when it has not.
+    bool DragPan(double x);
+    // The label renamed by SignalLabelClick(index).
+    virtual QLabel *SignalLabelOf(int index) const;
+    // Selects the pod list entry of a pod id from a file and opens that pod;
+    // id 0 and ids not listed leave the pod alone.
+    void ReselectPod(uint32_t id);
+    // Shows "Could Not Read " and the file name.
+    void ReportUnreadable(const QString &path);
+    // Searches for the trigger buttons' sequence from the centre and centres
+    // the view after it; beeps when there is none.
+    void Find(bool forward);
+    // The file name the Save and Open dialogs share.
+    QString CaptureFileName;
+    toolkit::FileDialogRequest CaptureFileDialog(const QString &title) const;
+    // The Open steps that differ between programs: the file's sample count
+    // (false: not a readable file of this program), reading the file into
+    // the buffer just made (false: not read; podId: the pod it was made with)
+    // and putting the read settings into the window.
+    virtual bool CaptureFileCount(const QString &path, uint32_t &count);
+    virtual bool ReadCaptureFile(const QString &path, uint32_t &podId);
+    virtual void RestoreCaptureFile();
+
     // Text of size list entry i (1, 2, ...).
     virtual QString SizeEntryText(int entry) const;
     // The trigger buttons that show TriggerConditions.
@@ -88,6 +164,7 @@ private:
     toolkit::SettingsStore settings_;
     Form1 *form_ = nullptr;
     int podListIndex_ = 0; // the entry of the pod in use
+    CaptureFileSlots fileSlots_; // what the last Open read
 };
 
 } // namespace quelb::instrument

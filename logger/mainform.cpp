@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "logfileprocs.h"
 #include "numtext.h"
+#include "signallabel.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -354,8 +355,7 @@ std::array<QString, 8> MainForm::SignalNames() const
 
 void MainForm::Rename(int signal)
 {
-    Label1[signal]->setText(
-        services.inputBox(this, QStringLiteral("Enter the new name for this signal"), QString(), QString()));
+    toolkit::RenameSignal(services, this, Label1[signal]);
 }
 
 void MainForm::ShowCurrentValue(uint8_t byte)

@@ -1,5 +1,7 @@
 #include "capturerun.h"
 
+#include "wait.h"
+
 #include "colors.h"
 #include "numtext.h"
 
@@ -71,6 +73,9 @@ void CaptureRun::Command1Click()
         EndCapture();
         return;
     }
+    // Another long operation (a file being opened) may be re-making the buffer.
+    if (toolkit::LongOperation::running())
+        return;
     setCapturing(true);
     const CaptureRequest request = host_.PrepareCapture();
     setStatus(Cyan, QStringLiteral("Waiting for Trigger"));

@@ -22,6 +22,7 @@ struct ViewState {
     uint8_t TimeReference = 0;    // origin of displayed times: 0 trigger, 1 X cursor, 2 O cursor
     int32_t ValidSamples = 0;     // samples of the buffer that hold data
     bool HairlineShown = false;   // the hover hairline is on the traces
+    int32_t HairlineX = 0;        // its column
     // A view zoomed by a time base keeps the fraction of its samples per
     // column (below 1 when zoomed in): ScaleP is then read without rounding
     // into FractionalSamplesPerPixel, which the arithmetic below uses.

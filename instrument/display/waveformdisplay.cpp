@@ -175,4 +175,21 @@ void WaveformDisplay::DrawOverview(const ViewState &view, const DisplaySource &s
     OverviewRenderer().Draw(*pictures_.Overview, marks);
 }
 
+void DrawHairline(std::span<PictureBox *const> traces, ViewState &view, double x)
+{
+    const auto invertLine = [traces](int32_t column) {
+        for (PictureBox *trace : traces) {
+            trace->setDrawMode(PictureBox::DrawMode::Invert);
+            trace->line(column, 0, column, trace->height(), Qt::black);
+            trace->setDrawMode(PictureBox::DrawMode::Copy);
+        }
+    };
+    if (view.HairlineShown)
+        invertLine(view.HairlineX);
+    const int32_t column = ToSample(x);
+    invertLine(column);
+    view.HairlineX = column;
+    view.HairlineShown = true;
+}
+
 } // namespace quelb::display

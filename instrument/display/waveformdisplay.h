@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <array>
+#include <span>
 #include <cstdint>
 #include <vector>
 
@@ -54,6 +55,10 @@ std::vector<QString> RulerLabels(const ViewState &view, const DisplaySource &sou
 // traces and the cursor strip on the window, the overview and the readouts in
 // the frame "Display Control".
 DisplayPictures BuildDisplayPictures(QWidget *window, QWidget *displayControlFrame);
+
+// Moves the inverted hairline over the traces to column x: the old line is
+// inverted back first, so the pixels under it return.
+void DrawHairline(std::span<PictureBox *const> traces, ViewState &view, double x);
 
 class WaveformDisplay {
 public:

@@ -164,4 +164,29 @@ size_t InputFile::readAt(uint64_t offset, std::span<uint8_t> into) const
     return delivered;
 }
 
+ScratchFile::ScratchFile(const char *name)
+    : fd_(::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666))
+{
+}
+
+ScratchFile::~ScratchFile()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool ScratchFile::writeAll(const uint8_t *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t done = ::write(fd_, data, std::min(size, kMaxSystemCall));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        data += done;
+        size -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
 } // namespace quelb

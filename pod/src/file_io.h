@@ -36,6 +36,22 @@ private:
     std::vector<uint8_t> pending_;
 };
 
+// A scratch file in the current directory, created anew. Such a directory may
+// be writable by others, so a planted symbolic link is never followed.
+class ScratchFile {
+public:
+    explicit ScratchFile(const char *name);
+    ScratchFile(const ScratchFile &) = delete;
+    ScratchFile &operator=(const ScratchFile &) = delete;
+    ~ScratchFile();
+
+    bool isOpen() const { return fd_ >= 0; }
+    bool writeAll(const uint8_t *data, size_t size);
+
+private:
+    int fd_ = -1;
+};
+
 class InputFile {
 public:
     enum class Links { Follow, Refuse };

@@ -213,6 +213,8 @@ void readStatement(const Statement &s, SceneBuild &scene)
         const int to = static_cast<int>(s.integer(2, 0, 7, "input line"));
         s.end(3);
         pod.wire(from, to);
+    } else if (const StatementReader reader = registeredStatement(keyword)) {
+        reader(s, scene);
     } else {
         Statement::fail("unknown keyword " + keyword);
     }
@@ -252,6 +254,8 @@ std::shared_ptr<Sim> loadScene(const std::string &nameOrPath, std::string *error
 {
     if (auto found = builtinScenes().find(nameOrPath); found != builtinScenes().end())
         return parseScene(found->second, error);
+    if (const std::string *text = registeredScene(nameOrPath))
+        return parseScene(*text, error);
     // Whatever is not a regular file (a directory, a FIFO, a device) is no
     // scene: opened without waiting and refused like a missing file.
     const quelb::InputFile file(nameOrPath.c_str());

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 namespace podsim {
@@ -106,6 +108,49 @@ double Statement::seconds(const std::string &text, double min, double max, std::
 }
 
 void Statement::fail(std::string message) { throw SceneError{std::move(message)}; }
+
+namespace {
+
+struct Registered {
+    std::mutex mutex;
+    std::map<std::string, StatementReader> statements;
+    std::map<std::string, std::string> scenes;
+};
+
+Registered &registered()
+{
+    static Registered instance;
+    return instance;
+}
+
+} // namespace
+
+SceneStatementRegistration::SceneStatementRegistration(std::string keyword, StatementReader reader)
+{
+    std::lock_guard lock(registered().mutex);
+    registered().statements[std::move(keyword)] = std::move(reader);
+}
+
+BuiltinSceneRegistration::BuiltinSceneRegistration(std::string name, std::string text)
+{
+    std::lock_guard lock(registered().mutex);
+    registered().scenes[std::move(name)] = std::move(text);
+}
+
+StatementReader registeredStatement(const std::string &keyword)
+{
+    std::lock_guard lock(registered().mutex);
+    const auto found = registered().statements.find(keyword);
+    return found == registered().statements.end() ? StatementReader() : found->second;
+}
+
+const std::string *registeredScene(const std::string &name)
+{
+    std::lock_guard lock(registered().mutex);
+    const auto found = registered().scenes.find(name);
+    // Entries are only added, never removed, so the text stays where it is.
+    return found == registered().scenes.end() ? nullptr : &found->second;
+}
 
 Pod &SceneBuild::currentPod() const
 {

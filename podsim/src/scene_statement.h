@@ -66,4 +66,19 @@ struct SceneBuild {
     Pod &currentPod() const;
 };
 
+// Statements and built-in scenes kept beside what they build (protocol
+// traffic ...) register at static initialisation:
+// `const SceneStatementRegistration r{"serial", reader};`
+using StatementReader = std::function<void(const Statement &, SceneBuild &)>;
+struct SceneStatementRegistration {
+    SceneStatementRegistration(std::string keyword, StatementReader reader);
+};
+struct BuiltinSceneRegistration {
+    BuiltinSceneRegistration(std::string name, std::string text);
+};
+// The registered reader of a keyword (empty when none), and the text of a
+// registered built-in scene (nullptr when none).
+StatementReader registeredStatement(const std::string &keyword);
+const std::string *registeredScene(const std::string &name);
+
 } // namespace podsim

@@ -2,6 +2,7 @@
 
 #include "colors.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace quelb::toolkit {
@@ -97,6 +98,27 @@ void PictureBox::print(const QString &text, bool newLine)
     } else {
         currentX += toUnits(metrics.horizontalAdvance(text));
     }
+}
+
+int PictureBox::buttonMask(Qt::MouseButtons buttons)
+{
+    return (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) |
+           (buttons & Qt::MiddleButton ? 4 : 0);
+}
+
+void PictureBox::mousePressEvent(QMouseEvent *event)
+{
+    emit mouseDown(buttonMask(event->button()), toUnits(event->position().x()), toUnits(event->position().y()));
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent *event)
+{
+    emit mouseMove(buttonMask(event->buttons()), toUnits(event->position().x()), toUnits(event->position().y()));
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    emit mouseUp(buttonMask(event->button()), toUnits(event->position().x()), toUnits(event->position().y()));
 }
 
 void PictureBox::paintEvent(QPaintEvent *)

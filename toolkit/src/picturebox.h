@@ -40,7 +40,20 @@ public:
 
     const QImage &image() const { return image_; }
 
+    // Mouse buttons as a mask: 1 left, 2 right, 4 middle.
+    static int buttonMask(Qt::MouseButtons buttons);
+
+signals:
+    // x and y in the box's scale; button: the pressed or released button,
+    // for a move the buttons held.
+    void mouseDown(int button, double x, double y);
+    void mouseMove(int button, double x, double y);
+    void mouseUp(int button, double x, double y);
+
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

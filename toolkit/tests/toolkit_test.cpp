@@ -1,6 +1,9 @@
 #include "colors.h"
 #include "controls.h"
+#include "modelesswindow.h"
 #include "picturebox.h"
+#include "printwindow.h"
+#include "repeatscroller.h"
 #include "settingsstore.h"
 #include "wait.h"
 #include "windowtest.h"
@@ -10,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QMouseEvent>
 #include <QTimer>
 
 using namespace quelb::toolkit;
@@ -157,7 +161,7 @@ TEST_F(Toolkit, WaitYieldsForItsTimeAndZeroReturnsAtOnce)
 
 TEST_F(Toolkit, ATickRunningAheadEndsALongWaitWithoutRealWaiting)
 {
-    services.tickStep = 250;
+    services.tickStep = 10000;
     QElapsedTimer real;
     real.start();
     const uint32_t start = services.tickMs();
@@ -178,4 +182,101 @@ TEST_F(Toolkit, LongOperationRefusesASecondOne)
     EXPECT_FALSE(LongOperation::running());
     LongOperation again;
     EXPECT_TRUE(again.started());
+}
+
+TEST_F(Toolkit, RepeatScrollerAcceleratesAndRestartsAtEachPress)
+{
+    QPushButton button;
+    std::vector<int> steps;
+    int presses = 0;
+    bool refuse = false;
+    RepeatScroller scroller(&button, [&] { ++presses; }, [&](int step) {
+        steps.push_back(step);
+        return !refuse;
+    });
+    scroller.Press();
+    EXPECT_EQ(presses, 1);
+    EXPECT_TRUE(scroller.active());
+    EXPECT_EQ(scroller.interval(), 250);
+
+    std::vector<int> intervals;
+    for (int tick = 0; tick < 17; ++tick) {
+        scroller.Tick();
+        intervals.push_back(scroller.interval());
+    }
+    EXPECT_EQ(intervals, (std::vector<int>{188, 141, 106, 80, 60, 45, 34, 26, 20, 15, 11, 8, 6, 4, 3, 2, 2}));
+    EXPECT_EQ(std::vector<int>(steps.begin(), steps.begin() + 12), std::vector<int>(12, 50));
+    EXPECT_EQ(std::vector<int>(steps.begin() + 12, steps.end()), (std::vector<int>{55, 61, 67, 74, 81}));
+    while (steps.size() < 86)
+        scroller.Tick();
+    EXPECT_LT(scroller.step(), 65536);
+    scroller.Tick();                      // the 87th tick reaches the ceiling
+    EXPECT_EQ(scroller.step(), 65536);
+    scroller.Tick();
+    EXPECT_EQ(scroller.step(), 65536);
+
+    // A tick that changed nothing leaves interval and step.
+    refuse = true;
+    scroller.Tick();
+    EXPECT_EQ(scroller.interval(), 2);
+
+    // Any mouse button presses; its release stops the repeat.
+    refuse = false;
+    const auto mouse = [&](QEvent::Type type) {
+        QMouseEvent event(type, QPointF(2, 2), button.mapToGlobal(QPointF(2, 2)), Qt::RightButton,
+                          type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&button, &event);
+    };
+    mouse(QEvent::MouseButtonPress);
+    EXPECT_EQ(presses, 2);
+    EXPECT_EQ(scroller.step(), 50);
+    EXPECT_EQ(scroller.interval(), 250);
+    mouse(QEvent::MouseButtonRelease);
+    EXPECT_FALSE(scroller.active());
+}
+
+TEST_F(Toolkit, PrintedPictureFollowsTheMainWindowsSize)
+{
+    struct Case {
+        double printable, width, height;
+        QSizeF size;
+    };
+    const Case cases[] = {
+        {11000, 12915, 6765, QSizeF(11000, 11000.0 / 12915 * 6765)},   // scaled to the page width
+        {12915, 12915, 6765, QSizeF(12915, 6765)},                     // fits exactly
+        {15000, 9090, 6765, QSizeF(9090, 6765)},                       // never enlarged
+    };
+    for (const Case &c : cases) {
+        const QSizeF size = PrintedPictureSize(c.printable, c.width, c.height);
+        EXPECT_DOUBLE_EQ(size.width(), c.size.width());
+        EXPECT_DOUBLE_EQ(size.height(), c.size.height());
+    }
+}
+
+TEST_F(Toolkit, ModelessWindowIsOneInstanceAndItsEntriesWaitForIt)
+{
+    QWidget owner;
+    QAction entry;
+    QPushButton button;
+    ModelessWindow window;
+    window.addTrigger(&entry);
+    window.addTrigger(&button);
+    EXPECT_FALSE(entry.isEnabled());
+    EXPECT_FALSE(button.isEnabled());
+
+    int made = 0;
+    window.setFactory([&]() -> QWidget * {
+        ++made;
+        return new QWidget(&owner, Qt::Window);
+    });
+    EXPECT_TRUE(entry.isEnabled());
+    entry.trigger();
+    button.click();
+    EXPECT_EQ(made, 1);
+    ASSERT_NE(window.window(), nullptr);
+    EXPECT_TRUE(window.window()->isVisible());
+    window.window()->hide();
+    button.click();
+    EXPECT_TRUE(window.window()->isVisible());
+    EXPECT_EQ(made, 1);
 }

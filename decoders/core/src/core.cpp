@@ -1,6 +1,7 @@
 #include "decodecore/core.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -75,7 +76,7 @@ int64_t findChange(const SampleSpan &samples, int64_t from, int64_t to, uint8_t 
     return lastDiffers ? std::max(i, samples.size) : to;
 }
 
-void reportProgress(const DecodeCallbacks &callbacks, int64_t after, int64_t upTo)
+void reportProgressSteps(const DecodeCallbacks &callbacks, int64_t after, int64_t upTo)
 {
     if (!callbacks.progress || upTo <= after)
         return;
@@ -90,6 +91,63 @@ void reportProgress(const DecodeCallbacks &callbacks, int64_t after, int64_t upT
             break;
         m += kProgressStep;
     }
+}
+
+void ChangeScanner::load(int64_t base)
+{
+    base_ = base;
+    changes_ = 0;
+    const uint8_t *d = s_.data + base;
+#if defined(__SSE2__)
+    const __m128i vm = _mm_set1_epi8(static_cast<char>(mask_));
+    for (int k = 0; k < 4; ++k) {
+        const __m128i now = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d + 16 * k)), vm);
+        const __m128i before = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d + 16 * k - 1)), vm);
+        const auto same = static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(now, before))));
+        changes_ |= (~same & 0xFFFF) << (16 * k);
+    }
+#else
+    for (int k = 0; k < 64; ++k)
+        if ((d[k] & mask_) != (d[k - 1] & mask_))
+            changes_ |= uint64_t{1} << k;
+#endif
+}
+
+int64_t ChangeScanner::found(int64_t d, int64_t limit)
+{
+    if (d >= limit) {
+        last_ = -1000;
+        return limit;
+    }
+    const int k = static_cast<int>(d - base_);
+    last_ = d;
+    rest_ = k == 63 ? 0 : changes_ & (~uint64_t{0} << (k + 1));
+    return d;
+}
+
+int64_t ChangeScanner::nextOutsideWindow(int64_t p, int64_t limit)
+{
+    last_ = -1000;
+    const int64_t from = p + 1;
+    if (from >= limit)
+        return from;
+    // Windows need the sample before them and 64 after inside the buffer.
+    if (from < 1 || from > s_.size - 64)
+        return findChange(s_, from, limit, mask_, s_.at(p) & mask_);
+    if (from < base_ || from >= base_ + 64)
+        load(from);
+    if (const uint64_t bits = changes_ >> (from - base_))
+        return found(from + std::countr_zero(bits), limit);
+    const int64_t after = base_ + 64;
+    if (after >= limit)
+        return limit;
+    if (after <= s_.size - 64) {
+        load(after);
+        if (changes_ != 0)
+            return found(after + std::countr_zero(changes_), limit);
+    }
+    // A long stretch without change: the block scan is faster there.
+    return findChange(s_, after, limit, mask_, s_.at(p) & mask_);
 }
 
 int64_t roundPosition(double x)

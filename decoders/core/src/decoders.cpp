@@ -71,12 +71,12 @@ void writeSerialCharacter(TextSink &out, int code, DisplayMode mode)
 
 bool validBaud(double baud) { return baud > 0 && std::isfinite(baud); }
 
-// The first sample after `from` whose level of `mask` differs from that of
-// sample `from`, searched below `limit`; reports the progress positions the
-// search passes. At `limit` or beyond, the search has failed.
-int64_t nextTransition(const SampleSpan &s, int64_t from, int64_t limit, uint8_t mask, const DecodeCallbacks &cb)
+// The first sample after `from` whose level differs from that of sample
+// `from`, searched below `limit`; reports the progress positions the search
+// passes. At `limit` or beyond, the search has failed.
+inline int64_t nextTransition(ChangeScanner &scanner, int64_t from, int64_t limit, const DecodeCallbacks &cb)
 {
-    const int64_t d = findChange(s, from + 1, limit, mask, s.at(from) & mask);
+    const int64_t d = scanner.next(from, limit);
     reportProgress(cb, from, d);
     return d;
 }
@@ -230,14 +230,14 @@ DecodeResult decodeI2c(const SampleSpan &s, const DecodeRange &range, const I2cO
 
     // Nothing happens at a position whose sample before it has the same two
     // levels as the one before that, so the walk jumps from change to change.
+    ChangeScanner changes(s, both);
     int64_t p = range.start;
     while (p <= range.end) {
         if ((p & (kProgressStep - 1)) == 0 && cb.progress)
             cb.progress(p);
         if (!step(p))
             return {p, DecodeEnd::Stopped};
-        const uint8_t current = s.at(p - 1) & both;
-        const int64_t changed = findChange(s, p, range.end, both, current);
+        const int64_t changed = changes.next(p - 1, range.end);
         // The next position that looks at a changed sample is changed + 1.
         reportProgress(cb, p, std::min(changed, range.end));
         p = changed + 1;
@@ -308,6 +308,7 @@ DecodeResult decodeSpi(const SampleSpan &s, const DecodeRange &range, const SpiO
     const uint8_t ss = options.ssMask, sck = options.sckMask, so = options.soMask, si = options.siMask;
     const int64_t limit = range.end - 1;
     SpiRow row;
+    ChangeScanner clock(s, sck);
     int64_t p = range.start;
     const auto finish = [&](int64_t position, DecodeEnd end) {
         if (row.count() > 0)
@@ -324,24 +325,26 @@ DecodeResult decodeSpi(const SampleSpan &s, const DecodeRange &range, const SpiO
         }
         if (p >= limit)
             return finish(p, DecodeEnd::Finished);
+        // Options change only at yield points, so one read per byte is a
+        // read at every use.
+        const bool soOnRising = options.soOnRising, siOnRising = options.siOnRising, msbFirst = options.msbFirst;
         int sdo = 0, sdi = 0;
         bool dropped = false;
-        for (int t = 1; t <= 16; ++t) {
-            const bool wasHigh = (s.at(p) & sck) != 0;
-            const int64_t d = nextTransition(s, p, limit, sck, cb);
+        bool wasHigh = (s.at(p) & sck) != 0;
+        for (int t = 1; t <= 16; ++t, wasHigh = !wasHigh) {
+            const int64_t d = nextTransition(clock, p, limit, cb);
             if (d >= limit)
                 return finish(d, DecodeEnd::Finished);
             p = d;
             const uint8_t v = s.at(d);
-            if (t < 15 && ss != 0 && (v & ss) != 0) {
+            if (t < 15 && (v & ss) != 0) {
                 dropped = true;
                 break;
             }
-            const bool rising = !wasHigh;
-            if (options.soOnRising == rising)
-                sdo = takeBit(sdo, (v & so) != 0, options.msbFirst);
-            if (options.siOnRising == rising)
-                sdi = takeBit(sdi, (v & si) != 0, options.msbFirst);
+            if (soOnRising != wasHigh)
+                sdo = takeBit(sdo, (v & so) != 0, msbFirst);
+            if (siOnRising != wasHigh)
+                sdi = takeBit(sdi, (v & si) != 0, msbFirst);
         }
         if (dropped)
             continue;
@@ -360,6 +363,7 @@ DecodeResult decodePs2(const SampleSpan &s, const DecodeRange &range, const Ps2O
 {
     const uint8_t ck = options.clockMask, da = options.dataMask;
     const int64_t limit = range.end - 1;
+    ChangeScanner clock(s, ck);
     int64_t p = range.start;
     for (;;) {
         // Clock low.
@@ -392,9 +396,9 @@ DecodeResult decodePs2(const SampleSpan &s, const DecodeRange &range, const Ps2O
         int value = 0, startBit = 0, parity = 0, stopBit = 0, ack = 0;
         const int transitions = host ? 23 : 21;
         bool cut = false;
-        for (int t = 1; t <= transitions; ++t) {
-            const bool wasHigh = (s.at(p) & ck) != 0;
-            const int64_t d = nextTransition(s, p, limit, ck, cb);
+        bool wasHigh = (s.at(p) & ck) != 0;
+        for (int t = 1; t <= transitions; ++t, wasHigh = !wasHigh) {
+            const int64_t d = nextTransition(clock, p, limit, cb);
             if (d >= limit) {
                 p = d;
                 cut = true;

@@ -46,6 +46,32 @@ TEST(FindChange, MatchesTheLiteralScanOnRandomBuffers)
     }
 }
 
+TEST(ChangeScanner, FindsEachNextChangeAsTheLiteralScan)
+{
+    std::mt19937_64 rng(8);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<uint8_t> buf(rng() % 3000);
+        const int meanRun = 1 + static_cast<int>(rng() % 300);
+        uint8_t level = static_cast<uint8_t>(rng());
+        for (auto &b : buf) {
+            if (static_cast<int>(rng() % static_cast<uint64_t>(meanRun)) == 0)
+                level ^= static_cast<uint8_t>(1u << (rng() % 8));
+            b = level;
+        }
+        const SampleSpan s{buf.data(), static_cast<int64_t>(buf.size())};
+        const uint8_t mask = static_cast<uint8_t>(rng() | 1u << (rng() % 8));
+        ChangeScanner scanner(s, mask);
+        // Forward walks, now and then jumping back, as the decoders move.
+        int64_t p = static_cast<int64_t>(rng() % 20) - 10;
+        const int64_t limit = s.size + 10 - static_cast<int64_t>(rng() % 40);
+        for (int k = 0; k < 400 && p < limit; ++k) {
+            const int64_t literal = literalFindChange(s, p + 1, limit, mask, s.at(p) & mask);
+            ASSERT_EQ(scanner.next(p, limit), literal) << "size " << s.size << " p " << p << " limit " << limit;
+            p = rng() % 10 == 0 ? p - static_cast<int64_t>(rng() % 100) : literal;
+        }
+    }
+}
+
 TEST(FindChange, ReadsPastTheBufferAsItsLastSample)
 {
     const std::vector<uint8_t> buf = {1, 1, 1, 0};

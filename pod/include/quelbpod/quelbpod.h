@@ -309,6 +309,23 @@ QUELBPOD_API int32_t GetPulseCount(int32_t *signal0, int32_t *signal1,
 /* Ends the count; the counters keep their values: 1. */
 QUELBPOD_API int32_t StopPulseCount(void);
 
+/* ---- USB bus decoder --------------------------------------------------- */
+
+/* Decodes low-speed (fullSpeed 0) or full-speed USB traffic on signals
+ * dpChannel (D+) and dmChannel (D-) of samples[start..end] (swapped when
+ * start > end, clipped to the buffer) into "usb.txt" in the current
+ * directory, and the DATA packets that pass the filters (999: every endpoint
+ * or address) into out: a 32-bit millisecond stamp, then the data bytes, at
+ * most outSize bytes in all. Returns the bytes written to out; 0 without
+ * decoding for a null pointer, count <= 0, a channel outside 0..7, a rate
+ * code outside the nine or a "usb.txt" that cannot be created. */
+QUELBPOD_API int32_t USBDecode(const uint8_t *samples, int32_t count,
+                               int32_t endpointFilter, int32_t addressFilter,
+                               uint8_t *out, int32_t outSize, int32_t start,
+                               int32_t end, int32_t dpChannel,
+                               int32_t dmChannel, int32_t fullSpeed,
+                               int32_t rateCode, int32_t showSof);
+
 /* ---- Pulse trains and SPI ---------------------------------------------- */
 
 /* Each makes the pod podId current (opening it when needed), loads its

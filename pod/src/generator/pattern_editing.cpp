@@ -5,52 +5,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <fcntl.h>
 #include <optional>
-#include <unistd.h>
 
 namespace quelb::generator {
 namespace {
 
 constexpr int kBitsPerSample = 8;
-
-// Owns the descriptor of a scratch file being written. Scratch files sit in a directory
-// others may write to, so a planted symbolic link is never followed.
-class ScratchFile {
-public:
-    static ScratchFile create(const char *name)
-    {
-        return ScratchFile(::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-    }
-    ScratchFile(const ScratchFile &) = delete;
-    ScratchFile &operator=(const ScratchFile &) = delete;
-    ~ScratchFile()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-
-    bool isOpen() const { return fd_ >= 0; }
-
-    bool writeAll(const uint8_t *data, size_t size)
-    {
-        while (size > 0) {
-            const ssize_t done = ::write(fd_, data, size);
-            if (done < 0 && errno == EINTR)
-                continue;
-            if (done <= 0)
-                return false;
-            data += done;
-            size -= static_cast<size_t>(done);
-        }
-        return true;
-    }
-
-private:
-    explicit ScratchFile(int fd) : fd_(fd) {}
-    int fd_;
-};
 
 struct SampleRange {
     uint32_t first;
@@ -152,7 +112,7 @@ bool saveRange(std::span<const uint8_t> pattern, const char *fileName, int32_t f
     if (pattern.empty())
         return false;
     const SampleRange range = limitedRange(pattern.size(), first, last);
-    ScratchFile file = ScratchFile::create(fileName);
+    ScratchFile file(fileName);
     if (!file.isOpen())
         return false;
     std::array<uint8_t, 8> header{};

@@ -62,9 +62,54 @@ struct DecodeCallbacks {
     std::function<std::string(int64_t sample)> timeText;
 };
 
+void reportProgressSteps(const DecodeCallbacks &callbacks, int64_t after, int64_t upTo);
+
 // Every multiple of kProgressStep in (after, upTo], in order: what a literal
 // one-sample-at-a-time scan from `after` to `upTo` reports.
-void reportProgress(const DecodeCallbacks &callbacks, int64_t after, int64_t upTo);
+inline void reportProgress(const DecodeCallbacks &callbacks, int64_t after, int64_t upTo)
+{
+    // Arithmetic shifts round down, so equal quotients mean no multiple between.
+    if (upTo > after && (upTo >> 20) != (after >> 20))
+        reportProgressSteps(callbacks, after, upTo);
+}
+static_assert(kProgressStep == int64_t{1} << 20);
+
+// Successive changes of the masked samples, for traffic where changes come
+// every few samples: each 64-sample window is compared with itself shifted
+// by one in a few vector steps, and the changes are taken from the bits.
+class ChangeScanner {
+public:
+    ChangeScanner(const SampleSpan &samples, uint8_t mask) : s_(samples), mask_(mask) {}
+
+    // The first index d in (p, limit) whose masked sample differs from that of
+    // d - 1, that is from that of p; max(p + 1, limit) when there is none.
+    int64_t next(int64_t p, int64_t limit)
+    {
+        // Walking on from the last answer, the next change is the lowest bit
+        // left in the window.
+        if (p == last_ && rest_ != 0) {
+            const int64_t d = base_ + __builtin_ctzll(rest_);
+            if (d >= limit)
+                return limit;
+            rest_ &= rest_ - 1;
+            last_ = d;
+            return d;
+        }
+        return nextOutsideWindow(p, limit);
+    }
+
+private:
+    int64_t nextOutsideWindow(int64_t p, int64_t limit);
+    int64_t found(int64_t d, int64_t limit);
+    void load(int64_t base);
+
+    SampleSpan s_;
+    uint8_t mask_;
+    int64_t base_ = -1000; // changes_ bit k: sample base_ + k differs from the one before
+    uint64_t changes_ = 0;
+    int64_t last_ = -1000; // the last answer inside the window, and the changes after it
+    uint64_t rest_ = 0;
+};
 
 // A sample position from a fractional one: nearest, halves to even,
 // saturated to the int64 range (never wrapped).

@@ -1,0 +1,318 @@
+// The USB decoding core: packet search, bit sampling at low and full speed,
+// de-stuffing, the setup-stage state and the PID dispatch.
+#include "decodecore/usb.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+namespace quelb::decode {
+namespace {
+
+constexpr uint8_t kSe0 = 0, kSe1 = 3;
+constexpr int kMaxBits = 9000;
+// The bit list takes one entry past the 9000-bit limit (an end of packet
+// after the 9000th bit) and de-stuffing reads one entry past that; the setup
+// fields read the de-stuffed entries 16 .. 79 whatever the packet's length.
+constexpr size_t kListSize = kMaxBits + 2;
+
+int64_t truncatePosition(double x)
+{
+    constexpr double kLimit = 9223372036854775808.0;
+    if (!(x < kLimit))
+        return std::numeric_limits<int64_t>::max();
+    if (x < -kLimit)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(x);
+}
+
+class Decoder {
+public:
+    Decoder(const SampleSpan &samples, const UsbSettings &settings, const UsbPolicy &policy,
+            const DecodeCallbacks &callbacks, UsbWriter &writer)
+        : s_(samples), set_(settings), policy_(policy), cb_(callbacks), out_(writer),
+          both_(static_cast<uint8_t>(settings.dPlusMask | settings.dMinusMask)),
+          S_(settings.samplesPerSecond / (settings.fullSpeed ? 12000000.0 : 1500000.0)), E_(settings.end),
+          bits_(kListSize, 0), stuffed_(kListSize, 0)
+    {
+        // Whole samples per bit: the low-speed phase counter then only holds
+        // whole numbers, and a stretch without transitions is stepped over
+        // in one addition instead of sample by sample.
+        wholeS_ = S_ == std::floor(S_) && S_ >= 1 && S_ < 1e9;
+    }
+
+    DecodeResult run()
+    {
+        int64_t p = set_.start;
+        for (;;) {
+            if (cb_.yield && !cb_.yield())
+                return {p, DecodeEnd::Stopped};
+            count_ = 0;
+            const uint8_t ref = static_cast<uint8_t>(s_.at(p) & both_);
+            prevDp_ = (ref & set_.dPlusMask) != 0;
+            const int64_t stop = E_ - 1;
+            const int64_t found = p < stop ? findChange(s_, p, stop, both_, ref) : p;
+            reportProgress(cb_, p == std::numeric_limits<int64_t>::min() ? p : p - 1, found);
+            if (found >= stop)
+                return {found, DecodeEnd::Finished};
+            packetStart_ = found;
+            const Outcome o = !set_.fullSpeed ? sampleLow(found)
+                              : wholeS_     ? sampleFull<int64_t>(found)
+                                            : sampleFull<double>(found);
+            if (o.end)
+                return {o.next, DecodeEnd::Finished};
+            p = o.next;
+        }
+    }
+
+private:
+    struct Outcome {
+        bool end;     // decoding ends
+        int64_t next; // else the next search start
+    };
+
+    int64_t position(double x) const { return policy_.roundPositions ? roundPosition(x) : truncatePosition(x); }
+    uint8_t state(int64_t i) const
+    {
+        const uint8_t v = s_.at(i);
+        return static_cast<uint8_t>(((v & set_.dPlusMask) ? 1 : 0) | ((v & set_.dMinusMask) ? 2 : 0));
+    }
+    uint8_t stateAt(double t) const { return state(position(t)); }
+
+    // Appends a bit; false when the packet has grown past the limit.
+    bool append(uint8_t entry)
+    {
+        bits_[static_cast<size_t>(count_++)] = entry;
+        return count_ <= kMaxBits;
+    }
+    Outcome abandon(double t)
+    {
+        setupPending_ = false;
+        return {false, position(S_ * 2.6 + t)};
+    }
+    Outcome endOfPacket(double t)
+    {
+        if (t >= static_cast<double>(E_ - 1))
+            return {true, 0};
+        const int64_t next = position(S_ * 2.7 + t + 1);
+        if (count_ < 2)
+            setupPending_ = false;
+        else
+            decodePacket();
+        return {false, next};
+    }
+    // The bit for a J, K or SE1 state; false when the packet is abandoned.
+    bool takeBit(uint8_t st)
+    {
+        const bool dp = st & 1;
+        const bool ok = append(st == kSe1 ? 3 : (dp == prevDp_ ? 1 : 0));
+        prevDp_ = dp;
+        return ok;
+    }
+
+    Outcome sampleLow(int64_t P)
+    {
+        const double restart = S_ / 2 + 1;
+        double phi = restart;
+        uint8_t cur = state(P), curByte = static_cast<uint8_t>(s_.at(P) & both_);
+        int64_t t = P;
+        while (t < E_) {
+            const uint8_t here = static_cast<uint8_t>(s_.at(t) & both_);
+            if (here != curByte) {
+                curByte = here;
+                cur = state(t);
+                phi = restart;
+            }
+            // Samples t .. run - 1 all hold `cur`.
+            const int64_t run = findChange(s_, t + 1, E_, both_, curByte);
+            while (t < run) {
+                int64_t at = t;
+                if (wholeS_) {
+                    const double wait = phi >= S_ ? 0 : S_ - phi;
+                    if (wait >= static_cast<double>(run - t)) {
+                        phi += static_cast<double>(run - t);
+                        break;
+                    }
+                    at = t + static_cast<int64_t>(wait);
+                    phi += wait;
+                } else if (phi < S_) {
+                    phi += 1;
+                    ++t;
+                    continue;
+                }
+                phi -= S_;
+                if (cur == kSe0) {
+                    append(2);
+                    return endOfPacket(static_cast<double>(at));
+                }
+                if (!takeBit(cur))
+                    return abandon(static_cast<double>(at));
+                phi += 1;
+                t = at + 1;
+            }
+            t = run;
+        }
+        return {true, 0};
+    }
+
+    // Full speed with positions as doubles, or as whole numbers when the
+    // samples per bit are whole (then every position is, and reads need no
+    // rounding).
+    template <typename T> Outcome sampleFull(int64_t P)
+    {
+        constexpr bool whole = std::is_same_v<T, int64_t>;
+        auto read = [&](T at) {
+            if constexpr (whole)
+                return s_.at(at);
+            else
+                return s_.at(position(at));
+        };
+        auto stateOf = [&](T at) {
+            const uint8_t v = read(at);
+            return static_cast<uint8_t>(((v & set_.dPlusMask) ? 1 : 0) | ((v & set_.dMinusMask) ? 2 : 0));
+        };
+        auto inRange = [&](T at) {
+            if constexpr (whole)
+                return at < E_;
+            else
+                return policy_.boundInclusive ? at <= static_cast<double>(E_ - 1) : at < static_cast<double>(E_);
+        };
+        const T step = static_cast<T>(S_);
+        const T endT = static_cast<T>(E_), last = static_cast<T>(E_ - 1);
+        T t = static_cast<T>(P);
+        while (inRange(t)) {
+            if (count_ == 0) {
+                const bool a = read(t) & set_.dPlusMask, b = read(t + 1) & set_.dPlusMask,
+                           c = read(t + 2) & set_.dPlusMask;
+                if (!(a == b && c != a) && b == c && c != a)
+                    t = t + 1;
+            }
+            const uint8_t x = stateOf(t), y = stateOf(t + 1);
+            uint8_t chosen = x;
+            if (x == kSe0 || x == kSe1)
+                chosen = y;
+            else if ((x ^ y) == 3) {
+                chosen = y;
+                t = t + 1;
+            } else if (policy_.preferSe0 && y == kSe0)
+                chosen = y;
+            if (chosen == kSe0) {
+                bool high = false;
+                if (t + 6 < endT)
+                    for (int k = 0; k <= 6 && !high; ++k)
+                        high = stateOf(t + k) != kSe0;
+                if (high) {
+                    append(2);
+                    return endOfPacket(static_cast<double>(t));
+                }
+                out_.reset();
+                for (T v = t; v <= last; v += step)
+                    if (stateOf(v) != kSe0)
+                        return {false, whole ? static_cast<int64_t>(v) : position(static_cast<double>(v))};
+                return {true, 0};
+            }
+            if (!takeBit(chosen))
+                return abandon(static_cast<double>(t));
+            t += step;
+        }
+        return {true, 0};
+    }
+
+    int field(size_t from, int entries) const
+    {
+        int value = 0;
+        for (int k = 0; k < entries; ++k)
+            value += stuffed_[from + static_cast<size_t>(k)] << k;
+        return value;
+    }
+
+    void decodePacket()
+    {
+        // De-stuffing: after six non-zero entries the next one is dropped,
+        // whatever it holds; the entry past the final 2 is taken as well.
+        size_t L = 0;
+        int run = 0;
+        for (int i = 0; i <= count_; ++i) {
+            const uint8_t e = bits_[static_cast<size_t>(i)];
+            if (run < 6) {
+                stuffed_[L++] = e;
+                run = e == 0 ? 0 : run + 1;
+            } else
+                run = 0;
+        }
+        const auto &D = stuffed_;
+        if (policy_.syncCheck && !(D[0] == 0 && D[1] == 0 && D[2] == 0 && D[3] == 0 && D[4] == 0 && D[5] == 0 &&
+                                   D[6] == 0 && D[7] == 1))
+            out_.noSync();
+        if (setupPending_ && D[8] == 1 && D[9] == 1 && D[10] == 0 && D[11] <= 1) {
+            UsbSetup setup;
+            for (size_t k = 0; k < 8; ++k)
+                setup.bytes[k] = field(16 + 8 * k, 8);
+            setupPending_ = false;
+            out_.setupRequest(setup);
+        }
+        const bool plain = D[8] <= 1 && D[9] <= 1 && D[10] <= 1 && D[11] <= 1;
+        const int pid = plain ? field(8, 4) : -1;
+        const int64_t P = packetStart_;
+        switch (pid) {
+        case 0x1:
+        case 0x9:
+        case 0xD:
+            out_.token(pid == 0x1 ? UsbPacket::Out : pid == 0x9 ? UsbPacket::In : UsbPacket::Setup, P, field(16, 7),
+                       field(23, 4));
+            setupPending_ = pid == 0xD;
+            break;
+        case 0x5:
+            out_.sof(P, field(16, 11));
+            setupPending_ = false;
+            break;
+        case 0x3:
+        case 0xB: {
+            bytes_.clear();
+            for (size_t k = 0; 16 + 8 * k + 19 <= L; ++k)
+                bytes_.push_back(field(16 + 8 * k, 8));
+            out_.data(pid == 0x3 ? UsbPacket::Data0 : UsbPacket::Data1, P, bytes_);
+            break;
+        }
+        case 0x2:
+            out_.handshake(UsbPacket::Ack);
+            break;
+        case 0xA:
+            out_.handshake(UsbPacket::Nak);
+            break;
+        case 0xE:
+            out_.handshake(UsbPacket::Stall);
+            break;
+        default:
+            out_.invalid();
+        }
+    }
+
+    const SampleSpan &s_;
+    const UsbSettings &set_;
+    const UsbPolicy &policy_;
+    const DecodeCallbacks &cb_;
+    UsbWriter &out_;
+    const uint8_t both_;
+    const double S_;
+    const int64_t E_;
+    bool wholeS_ = false;
+    std::vector<uint8_t> bits_, stuffed_;
+    std::vector<int> bytes_;
+    int count_ = 0;
+    bool prevDp_ = false;
+    bool setupPending_ = false;
+    int64_t packetStart_ = 0;
+};
+
+} // namespace
+
+DecodeResult decodeUsb(const SampleSpan &samples, const UsbSettings &settings, const UsbPolicy &policy,
+                       const DecodeCallbacks &callbacks, UsbWriter &writer)
+{
+    return Decoder(samples, settings, policy, callbacks, writer).run();
+}
+
+} // namespace quelb::decode

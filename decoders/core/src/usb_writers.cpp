@@ -1,0 +1,238 @@
+// The USB decoder's two outputs: the window's "temp.fil" text and the
+// library's "usb.txt" text with its packet records.
+#include "decodecore/usb.h"
+
+#include "numtext.h"
+
+#include <cstdio>
+
+namespace quelb::decode {
+namespace {
+
+constexpr std::string_view kEol = "\r\n";
+constexpr char kDigits[] = "0123456789ABCDEF";
+
+void writeLine(TextSink &out, std::string_view text)
+{
+    out.write(text);
+    out.write(kEol);
+}
+
+std::string numberItem(int value) { return " " + std::to_string(value) + " "; }
+
+const char *packetName(UsbPacket kind)
+{
+    switch (kind) {
+    case UsbPacket::Setup: return "SETUP ";
+    case UsbPacket::Out: return "OUT   ";
+    case UsbPacket::In: return "IN    ";
+    case UsbPacket::Data0: return "DATA0 ";
+    case UsbPacket::Data1: return "DATA1 ";
+    case UsbPacket::Ack: return "ACK ";
+    case UsbPacket::Nak: return "NAK ";
+    case UsbPacket::Stall: return "STALL ";
+    default: return "";
+    }
+}
+
+template <typename... Args> std::string printed(const char *format, Args... args)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, args...);
+    return text;
+}
+
+} // namespace
+
+std::string usbRequestText(const UsbSetup &setup, bool numberItems)
+{
+    auto number = [&](int v) { return numberItems ? numberItem(v) : std::to_string(v); };
+    switch (setup.bRequest()) {
+    case 0: return "GET_STATUS ";
+    case 1: return "CLEAR_FEATURE ";
+    case 3: return "SET_FEATURE ";
+    case 5: return "SET_ADDRESS " + number(setup.wValue());
+    case 6: {
+        const int type = setup.descriptorType();
+        const char *kind = type == 1 ? "DEVICE " : type == 2 ? "CONFIG " : type == 3 ? "STRING " : "";
+        return std::string("GET DESCRIPTOR ") + kind + "Length:" + number(setup.wLength());
+    }
+    case 7: return "SET_DESCRIPTOR ";
+    case 8: return "GET_CONFIGURATION ";
+    case 9: return "SET_CONFIGURATION " + number(setup.wValue());
+    case 10: return "GET_INTERFACE ";
+    case 11:
+        return "SET_INTERFACE Alt Setting:" + number(setup.wValue()) + (numberItems ? " Interface:" : "  Interface:") +
+               number(setup.wIndex());
+    case 12: return "SYNC_FRAME ";
+    default: return "";
+    }
+}
+
+std::string usbDemoText()
+{
+    std::string text;
+    for (const char *line : {"Decoding USB serial bus transactions between the X1 and X2 cursors.", "Please wait...",
+                             "IN  Add: 2   EndPoint: 1", "DATA0 89 00", "ACK", "", "IN  Add: 2   EndPoint: 1",
+                             "DATA1 89 00", "ACK", "", "OUT  Add: 2   EndPoint: 3", "DATA0 11 22 33 44 55 66 77 88",
+                             "ACK", ""})
+        text.append(line).append(kEol);
+    return text;
+}
+
+// ---- the window ----
+
+void UsbWindowWriter::timeField(int64_t sample)
+{
+    out_.write(numtext::formatText(callbacks_.timeText ? callbacks_.timeText(sample) : std::string(), "!@@@@@@@@@ "));
+}
+
+void UsbWindowWriter::reset() { writeLine(out_, "USB RESET"); }
+
+void UsbWindowWriter::noSync() { writeLine(out_, "No sync Found"); }
+
+void UsbWindowWriter::token(UsbPacket kind, int64_t sample, int address, int endpoint)
+{
+    haveLast_ = true;
+    lastAddress_ = address;
+    if (!passes(address))
+        return;
+    out_.write(" ");
+    out_.write(kEol);
+    timeField(sample);
+    out_.write(packetName(kind));
+    out_.write(" Add:" + numberItem(address) + " ");
+    out_.write(" EndPoint:" + numberItem(endpoint) + " ");
+}
+
+void UsbWindowWriter::sof(int64_t sample, int frame)
+{
+    if (!sofTicked_)
+        return;
+    out_.write(" ");
+    out_.write(kEol);
+    timeField(sample);
+    out_.write("SOF   ");
+    out_.write(numberItem(frame));
+    out_.write(kEol);
+}
+
+void UsbWindowWriter::setupRequest(const UsbSetup &setup)
+{
+    if (lastPasses())
+        out_.write(usbRequestText(setup, true));
+}
+
+void UsbWindowWriter::data(UsbPacket kind, int64_t, std::span<const int> bytes)
+{
+    if (!lastPasses())
+        return;
+    std::string text = packetName(kind);
+    for (int v : bytes) {
+        text += kDigits[(v / 16) & 15];
+        text += kDigits[v % 16];
+        text += ' ';
+    }
+    text += ' ';
+    out_.write(text);
+}
+
+void UsbWindowWriter::handshake(UsbPacket kind)
+{
+    if (lastPasses())
+        out_.write(packetName(kind));
+}
+
+void UsbWindowWriter::invalid() { writeLine(out_, "Invalid Token "); }
+
+// ---- the library ----
+
+uint32_t UsbLibraryWriter::milliseconds(int64_t sample) const
+{
+    const long double ms = static_cast<long double>(sample) * 1000.0L / static_cast<long double>(samplesPerSecond_);
+    return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(ms)));
+}
+
+void UsbLibraryWriter::timeStamp(int64_t sample)
+{
+    out_.write(printed("%010d ", static_cast<int32_t>(milliseconds(sample))));
+}
+
+void UsbLibraryWriter::record(uint8_t byte)
+{
+    if (written_ < records_.size())
+        records_[written_++] = byte;
+}
+
+void UsbLibraryWriter::header()
+{
+    writeLine(out_, addressFilter_ == 999 ? std::string("Showing all address")
+                                          : printed("Showing only device address %d", addressFilter_));
+}
+
+void UsbLibraryWriter::reset() { writeLine(out_, "USB RESET"); }
+
+void UsbLibraryWriter::token(UsbPacket kind, int64_t sample, int address, int endpoint)
+{
+    lastEndpoint_ = endpoint;
+    lastAddress_ = address;
+    if (!passes(endpoint, address))
+        return;
+    out_.write(" ");
+    if (kind == UsbPacket::Setup)
+        out_.write(kEol);
+    timeStamp(sample);
+    out_.write(packetName(kind));
+    out_.write(printed(" Add:%d ", address));
+    out_.write(printed(" EndPoint:%d ", endpoint));
+}
+
+void UsbLibraryWriter::sof(int64_t sample, int frame)
+{
+    if (!showSof_)
+        return;
+    out_.write(" ");
+    timeStamp(sample);
+    out_.write("SOF   ");
+    out_.write(std::to_string(frame));
+}
+
+void UsbLibraryWriter::setupRequest(const UsbSetup &setup)
+{
+    if (lastPasses())
+        out_.write(usbRequestText(setup, false));
+}
+
+void UsbLibraryWriter::data(UsbPacket kind, int64_t sample, std::span<const int> bytes)
+{
+    if (!lastPasses())
+        return;
+    // "%02X " per byte: at least two upper-case digits (three above 255,
+    // the most being 765).
+    std::string text = packetName(kind);
+    for (int v : bytes) {
+        if (v > 255)
+            text += kDigits[(v >> 8) & 15];
+        text += kDigits[(v >> 4) & 15];
+        text += kDigits[v & 15];
+        text += ' ';
+    }
+    text += ' ';
+    out_.write(text);
+    const uint32_t stamp = milliseconds(sample);
+    for (int i = 0; i < 4; ++i)
+        record(static_cast<uint8_t>(stamp >> (8 * i)));
+    for (int v : bytes)
+        record(static_cast<uint8_t>(v & 0xFF));
+}
+
+void UsbLibraryWriter::handshake(UsbPacket kind)
+{
+    if (!lastPasses())
+        return;
+    writeLine(out_, packetName(kind));
+}
+
+void UsbLibraryWriter::invalid() { writeLine(out_, "Invalid Token "); }
+
+} // namespace quelb::decode

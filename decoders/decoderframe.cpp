@@ -1,0 +1,104 @@
+#include "decoderframe.h"
+
+#include "colors.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quelb::decoders {
+namespace {
+
+constexpr qint64 kTextBoxLimit = 30999;
+constexpr size_t kFlushBytes = 1 << 16;
+
+} // namespace
+
+DecoderOutputFile::DecoderOutputFile()
+    : fd_(::open("temp.fil", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666))
+{
+}
+
+DecoderOutputFile::~DecoderOutputFile() { close(); }
+
+void DecoderOutputFile::write(std::string_view text)
+{
+    pending_.append(text);
+    if (pending_.size() >= kFlushBytes)
+        flush();
+}
+
+void DecoderOutputFile::flush()
+{
+    const char *data = pending_.data();
+    size_t left = pending_.size();
+    while (fd_ >= 0 && !failed_ && left > 0) {
+        const ssize_t done = ::write(fd_, data, left);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            failed_ = true;
+            break;
+        }
+        data += done;
+        left -= static_cast<size_t>(done);
+    }
+    pending_.clear();
+}
+
+bool DecoderOutputFile::close()
+{
+    if (fd_ < 0)
+        return !failed_;
+    flush();
+    if (::close(fd_) != 0)
+        failed_ = true;
+    fd_ = -1;
+    return !failed_;
+}
+
+void setDecodeStatus(QLabel *status, const QString &text, int qbColor)
+{
+    status->setText(text);
+    toolkit::setBackColor(status, toolkit::paletteColor(qbColor));
+    status->repaint();
+}
+
+void drawDecodeProgress(toolkit::PictureBox *progress, int64_t position, const decode::DecodeRange &range)
+{
+    const double x = progress->width() * decode::progressFraction(position, range);
+    progress->box(0, 0, x, progress->height(), toolkit::paletteColor(4), true);
+    progress->repaint();
+}
+
+QString boxText(const std::string &text)
+{
+    QString shown = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+void showDecodeOutput(QPlainTextEdit *text, toolkit::Services &services)
+{
+    QFile file(QStringLiteral("temp.fil"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    if (file.size() > kTextBoxLimit) {
+        file.close();
+        text->setPlainText(
+            QStringLiteral("The decoded data is too large for this window and will open in a new window."));
+        // A fresh copy: whatever stood there (a planted link included) goes first.
+        QFile::remove(QStringLiteral("temp.txt"));
+        QFile::copy(QStringLiteral("temp.fil"), QStringLiteral("temp.txt"));
+        services.openDocument(QDir::current().absoluteFilePath(QStringLiteral("temp.txt")));
+        return;
+    }
+    const QByteArray content = file.readAll();
+    text->setPlainText(text->toPlainText() + boxText(content.toStdString()));
+}
+
+} // namespace quelb::decoders

@@ -1,0 +1,228 @@
+// WJModule: capture files, printing and signal names.
+#include "wjmodule.h"
+
+#include "captureview.h"
+#include "controls.h"
+#include "form1.h"
+#include "numtext.h"
+#include "printwindow.h"
+#include "signallabel.h"
+#include "wait.h"
+#include "windows1252.h"
+
+#include <quelbpod/quelbpod.h>
+
+#include <QFile>
+#include <QScrollBar>
+
+namespace quelb::instrument {
+
+namespace {
+
+uint32_t numericId(const QString &entry)
+{
+    const double id = numtext::roundHalfEven(numtext::val(entry.toStdString()));
+    return id >= 0 && id <= 0xFFFFFFFF ? static_cast<uint32_t>(id) : 0;
+}
+
+std::string localPath(const QString &path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+} // namespace
+
+toolkit::FileDialogRequest WJModule::CaptureFileDialog(const QString &title) const
+{
+    return {title, QStringLiteral("All Files (*.*);;Text Files(*.txt);;Capture Files (*.qdb)"),
+            QStringLiteral("Capture Files (*.qdb)"), CaptureFileName};
+}
+
+void WJModule::ReportUnreadable(const QString &path)
+{
+    services_.messageBox(form_, QStringLiteral("Could Not Read ") + path);
+}
+
+void WJModule::SaveCaptureFile()
+{
+    if (Capturing)
+        return;
+    const QString path = services_.saveFileName(form_, CaptureFileDialog(QStringLiteral("Save As")));
+    if (path.isEmpty())
+        return;
+    CaptureFileName = path;
+
+    CaptureFileSlots fields;
+    for (size_t k = 0; k < fields.names.size(); ++k)
+        fields.names[k] = toWindows1252(SignalLabelOf(static_cast<int>(k))->text().toStdString());
+    fields.rateCode = RateCode;
+    fields.sampleCount = static_cast<uint32_t>(ValidSamples);
+    std::copy_n(TriggerConditions.begin(), 32, fields.bytes.begin() + CaptureFileSlots::FirstTriggerByte);
+    fields.bytes[CaptureFileSlots::ClockByte] = form_->InternalCLK->isChecked() ? 1 : 0;
+    fields.words = {static_cast<uint32_t>(form_->Acquisition.TriggerPositionScroll->value()),
+                   static_cast<uint32_t>(TriggerSample),
+                   static_cast<uint32_t>(CenterSample),
+                   static_cast<uint32_t>(SamplesPerPixel),
+                   static_cast<uint32_t>(PixelsPerSample),
+                   static_cast<uint32_t>(CursorX),
+                   static_cast<uint32_t>(CursorO),
+                   numericId(form_->PodList->currentText())};
+    // A capture the user believes saved must not be lost unnoticed.
+    if (SaveCaptureSlots(fields, localPath(path)) == 0)
+        services_.messageBox(form_, QStringLiteral("Could Not Write ") + path);
+}
+
+bool WJModule::CaptureFileCount(const QString &path, uint32_t &count)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < CaptureFileHeaderBytes)
+        return false;
+    count = 0;
+    GetFileBufferSize(&count, localPath(path).c_str());
+    return true;
+}
+
+void WJModule::OpenCaptureFile()
+{
+    // The size list frees the buffer a running capture writes into; the yield
+    // below must not let a capture or another long operation start.
+    if (Capturing)
+        return;
+    const toolkit::LongOperation open;
+    if (!open.started())
+        return;
+    const QString chosen = services_.openFileName(form_, CaptureFileDialog(QStringLiteral("Open")));
+    if (chosen.isEmpty()) {
+        ReportUnreadable(CaptureFileName);
+        return;
+    }
+    CaptureFileName = chosen;
+
+    // Everything that can refuse the file is checked before anything changes.
+    uint32_t count = 0;
+    if (!CaptureFileCount(chosen, count)) {
+        ReportUnreadable(chosen);
+        return;
+    }
+    const int entry = SizeEntryForFile(count, form_->SizeList->count());
+    if (entry < 0) {
+        ReportUnreadable(chosen);
+        return;
+    }
+    toolkit::selectAndRun(form_->SizeList, entry, [this] { SizeListClick(); });
+    if (LogicBuffer == nullptr) {
+        ReportUnreadable(chosen);
+        return;
+    }
+    toolkit::yieldOnce();
+
+    uint32_t podId = 0;
+    if (!ReadCaptureFile(chosen, podId)) {
+        ReportUnreadable(chosen);
+        return;
+    }
+    ReselectPod(podId);
+    RestoreCaptureFile();
+}
+
+bool WJModule::ReadCaptureFile(const QString &path, uint32_t &podId)
+{
+    CaptureFileSlots read;
+    if (OpenCaptureSlots(read, localPath(path)) < 0)
+        return false;
+    // The buffer was made for the count checked before; a file changed since
+    // never makes the count larger than the buffer.
+    NumberOfSamples = static_cast<int32_t>(std::min<uint32_t>(read.sampleCount, NumberOfSamples));
+    fileSlots_ = read;
+    podId = read.words[CaptureFileSlots::PodId];
+    return true;
+}
+
+void WJModule::ReselectPod(uint32_t id)
+{
+    if (id == 0)
+        return;
+    QComboBox *list = form_->PodList;
+    for (int i = 0; i < list->count(); ++i) {
+        if (numericId(list->itemText(i)) != id)
+            continue;
+        toolkit::selectAndRun(list, i, [this] { PodListClick(); });
+        if (InitDone) {
+            ClosePod();
+            OpenPod(numericId(list->currentText()));
+        }
+        return;
+    }
+}
+
+void WJModule::RestoreCaptureFile()
+{
+    const CaptureFileSlots &file = fileSlots_;
+    RateCode = file.rateCode;
+    std::copy_n(file.bytes.begin() + CaptureFileSlots::FirstTriggerByte, 32, TriggerConditions.begin());
+    TriggerSample = file.word(CaptureFileSlots::TriggerSample);
+    CenterSample = file.word(CaptureFileSlots::CenterSample);
+    CursorX = file.word(CaptureFileSlots::CursorX);
+    CursorO = file.word(CaptureFileSlots::CursorO);
+
+    const uint32_t position = file.words[CaptureFileSlots::TriggerPosition];
+    form_->Acquisition.TriggerPositionScroll->setValue(position < 10 || position > 90 ? 10 : static_cast<int>(position));
+    for (size_t k = 0; k < file.names.size(); ++k)
+        SignalLabelOf(static_cast<int>(k))->setText(QString::fromStdString(fromWindows1252(file.names[k])));
+
+    form_->RateList->clear();
+    int rateEntry = -1;
+    for (size_t i = 0; i < Rates.size(); ++i) {
+        form_->RateList->addItem(QString::fromLatin1(Rates[i].text.data(), static_cast<int>(Rates[i].text.size())));
+        if (Rates[i].code == RateCode)
+            rateEntry = static_cast<int>(i);
+    }
+    toolkit::selectAndRun(form_->RateList, rateEntry, [this] { RateListClick(); });
+
+    // A zoom the buttons cannot make (0 samples per column and columns per
+    // sample, or absurd values) opens at the start-up zoom.
+    const int32_t s = file.word(CaptureFileSlots::SamplesPerPixel);
+    const int32_t p = file.word(CaptureFileSlots::PixelsPerSample);
+    const bool usable = UsableFileZoom(s, p);
+    ScaleP = usable ? s : 2;
+    SubScale = usable ? p : 0;
+    display::ReadZoomMirrors(*this);
+
+    for (int i = 0; i < 32; ++i)
+        if (TriggerConditions[i] <= Fall)
+            PaintTriggerButton(i);
+
+    ValidSamples = NumberOfSamples;
+    CenterDisplayOn(CenterSample);
+    DataValid = true;
+    if (file.bytes[CaptureFileSlots::ClockByte] == 1)
+        toolkit::checkAndRun(form_->InternalCLK, [this] { InternalCLKClick(); });
+    else
+        toolkit::checkAndRun(form_->ExternalCLK, [this] { ExternalCLKClick(); });
+    RefreshDisplay();
+}
+
+void WJModule::PrintFormImage()
+{
+    toolkit::PrintFormImage(services_, form_, [this](int ms) { Delay(ms); });
+}
+
+void WJModule::PrintMenuClick()
+{
+    toolkit::PrintWithDialog(services_, form_, [this](int ms) { Delay(ms); });
+}
+
+QLabel *WJModule::SignalLabelOf(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(form_->SignalLabel.size()))
+        return nullptr;
+    return form_->SignalLabel[index];
+}
+
+void WJModule::SignalLabelClick(int index)
+{
+    if (QLabel *label = SignalLabelOf(index))
+        toolkit::RenameSignal(services_, form_, label);
+}
+
+} // namespace quelb::instrument

@@ -1,0 +1,55 @@
+#include "printwindow.h"
+
+#include "colors.h"
+#include "numtext.h"
+#include "services.h"
+
+#include <QApplication>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
+
+namespace quelb::toolkit {
+
+QSizeF PrintedPictureSize(double printableWidth, double windowWidth, double windowHeight)
+{
+    if (printableWidth >= windowWidth)
+        return {numtext::roundHalfEven(windowWidth), numtext::roundHalfEven(windowHeight)};
+    return {printableWidth, printableWidth / windowWidth * windowHeight};
+}
+
+void PrintFormImage(Services &services, QWidget *mainWindow, const std::function<void(int)> &delay)
+{
+    delay(1000);
+    // Only our own windows are pictured: whatever another program shows
+    // stays off the paper and the clipboard.
+    QWidget *active = QApplication::activeWindow();
+    if (active == nullptr)
+        active = mainWindow;
+    services.setClipboardImage({});
+    const QImage picture = active->grab().toImage();
+    services.setClipboardImage(picture);
+
+    std::unique_ptr<QPagedPaintDevice> job = services.startPrintJob();
+    if (!job)
+        return;
+    QPainter painter;
+    if (!painter.begin(job.get()))
+        return;
+    const double twipsPerDot = 1440.0 / job->logicalDpiX();
+    const QSizeF size = PrintedPictureSize(job->width() * twipsPerDot,
+                                           mainWindow->frameGeometry().width() * double(TwipsPerPixel),
+                                           mainWindow->frameGeometry().height() * double(TwipsPerPixel));
+    painter.drawImage(QRectF(QPointF(0, 0), size / twipsPerDot), picture);
+    painter.end();
+}
+
+void PrintWithDialog(Services &services, QWidget *mainWindow, const std::function<void(int)> &delay)
+{
+    const int copies = services.choosePrinter(mainWindow);
+    for (int copy = 0; copy < copies; ++copy)
+        PrintFormImage(services, mainWindow, delay);
+}
+
+} // namespace quelb::toolkit

@@ -1,0 +1,27 @@
+#pragma once
+// Printing a picture of the program's window: after a wait that lets menus
+// and dialogs close, the active window of this program (else the main
+// window) is grabbed, left on the clipboard and printed at the main window's
+// size, or scaled down to the page width with its proportions.
+#include <QSizeF>
+#include <functional>
+
+class QWidget;
+
+namespace quelb::toolkit {
+
+class Services;
+
+// Size in twips of the printed picture: the main window's size when the
+// printable width holds it, else the printable width with the window's
+// proportions.
+QSizeF PrintedPictureSize(double printableWidthTwips, double windowWidthTwips, double windowHeightTwips);
+
+// One print job on the current printer; delay(ms) waits while yielding. The
+// job is left out, silently, when there is no printer.
+void PrintFormImage(Services &services, QWidget *mainWindow, const std::function<void(int)> &delay);
+
+// The printer dialog, then one PrintFormImage per copy asked for.
+void PrintWithDialog(Services &services, QWidget *mainWindow, const std::function<void(int)> &delay);
+
+} // namespace quelb::toolkit

@@ -443,7 +443,7 @@ TEST_F(LoggerOnPod, MinutesOnSlowSourcesLogWhatThePodSawThen)
     // The outside world runs on: a counter stepping every second on the
     // lines, a slow sine on CH1, a slow ramp on CH2; one fast clock drives
     // the library, the pod and the window's tick and date-time.
-    quelb::testing::FastClock fast(1000);
+    static quelb::testing::FastClock fast(1000); // outlives the test, as the library may read it late
     quelb::setClock(&fast);
     podsim::CaptureModel model = podsim::captureModel();
     model.continuousTime = true;

@@ -42,14 +42,17 @@ Pod::Pod(DeviceSpec spec) : spec_(std::move(spec)), clockTick_(quelb::clock().ti
 
 int64_t Pod::timeNs() const
 {
+    // The clock is read only in continuous time: a test's clock may be gone
+    // once the test has put the system clock back.
+    if (!captureModel().continuousTime)
+        return timeNs_;
     const uint32_t tick = quelb::clock().tickMs();
     // A tick that went back (a test put another clock in) only resynchronises.
     const uint32_t elapsed = tick - clockTick_;
     if (elapsed < 0x80000000u)
         clockNs_ += static_cast<int64_t>(elapsed) * 1000000;
     clockTick_ = tick;
-    if (captureModel().continuousTime)
-        timeNs_ = std::max(timeNs_, clockNs_);
+    timeNs_ = std::max(timeNs_, clockNs_);
     return timeNs_;
 }
 

@@ -67,7 +67,8 @@ TEST_F(OutsideWorld, SourcesOfKnownSlopeReadAsWhenSampledOneByOne)
 
 TEST_F(OutsideWorld, ContinuousTimeRunsOnWhileIdleAndCapturesReadTheSourcesThen)
 {
-    testing::FastClock fast(10000);
+    // Kept beyond the test: the pod's pacing thread may still read it.
+    static testing::FastClock fast(10000);
     setClock(&fast);
     podsim::CaptureModel model = podsim::captureModel();
     model.continuousTime = true;

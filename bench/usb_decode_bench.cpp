@@ -58,6 +58,19 @@ Traffic tenMilliseconds(Kind kind)
     return bus;
 }
 
+// Text kept in memory; its room is taken once, so the measurement is the
+// decoder's and not the string's growth.
+class MemorySink final : public TextSink {
+public:
+    MemorySink() { text_.reserve(size_t{96} << 20); }
+    void write(std::string_view text) override { text_.append(text); }
+    void clear() { text_.clear(); }
+    size_t size() const { return text_.size(); }
+
+private:
+    std::string text_;
+};
+
 bool fullSpeed(Kind kind) { return kind == SparseFull || kind == DenseFull; }
 
 // One buffer at a time: 256 MiB each.
@@ -111,8 +124,9 @@ void BM_CoreWindowWriter(benchmark::State &st)
     const auto &b = buffer(kind);
     const UsbSettings settings = settingsFor(kind);
     size_t bytes = 0;
+    MemorySink sink;
     for (auto _ : st) {
-        StringSink sink;
+        sink.clear();
         DecodeCallbacks callbacks;
         callbacks.progress = [](int64_t p) { benchmark::DoNotOptimize(p); };
         callbacks.yield = [] { return true; };
@@ -120,7 +134,7 @@ void BM_CoreWindowWriter(benchmark::State &st)
         const bool sof = true;
         UsbWindowWriter writer(sink, 0, sof, callbacks);
         decodeUsb({b.data(), static_cast<int64_t>(b.size())}, settings, kUsbWindowPolicy, callbacks, writer);
-        bytes = sink.text().size();
+        bytes = sink.size();
     }
     st.counters["text_MB"] = static_cast<double>(bytes) / 1e6;
     st.SetBytesProcessed(static_cast<int64_t>(kSamples) * st.iterations());
@@ -131,14 +145,15 @@ void BM_CoreLibraryWriter(benchmark::State &st)
     const Kind kind = static_cast<Kind>(st.range(0));
     const auto &b = buffer(kind);
     const UsbSettings settings = settingsFor(kind);
-    std::vector<uint8_t> records(64 << 20);
+    std::vector<uint8_t> records(64 << 20, 0);
     size_t bytes = 0;
+    MemorySink sink;
     for (auto _ : st) {
-        StringSink sink;
+        sink.clear();
         UsbLibraryWriter writer(sink, 999, 999, true, records, kRate);
         writer.header();
         decodeUsb({b.data(), static_cast<int64_t>(b.size())}, settings, kUsbLibraryPolicy, {}, writer);
-        bytes = sink.text().size();
+        bytes = sink.size();
     }
     st.counters["text_MB"] = static_cast<double>(bytes) / 1e6;
     st.SetBytesProcessed(static_cast<int64_t>(kSamples) * st.iterations());

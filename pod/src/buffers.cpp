@@ -95,7 +95,8 @@ std::optional<LiveBlock> findLiveBlock(const void *p)
 uint8_t *makeBuffer(uint32_t samples, BufferKind kind)
 {
     // A worker must never write into a block that is being replaced.
-    StopRunningActivity(state(), captureLink());
+    if (!StopRunningActivity(state(), captureLink()))
+        return nullptr;
     if ((samples & 0xFFFF) != 0 || kind == BufferKind::Foreign)
         return nullptr;
     const size_t bytes = kind == BufferKind::Logic16 ? size_t{2} * samples : size_t{samples};
@@ -131,7 +132,9 @@ uint8_t *makeBuffer(uint32_t samples, BufferKind kind)
 
 bool releaseBuffer(const uint8_t *p)
 {
-    StopRunningActivity(state(), captureLink());
+    // A block stays alive while a worker that would not stop may write into it.
+    if (!StopRunningActivity(state(), captureLink()))
+        return false;
     Registry &r = registry();
     LiveBlock block;
     {
@@ -229,10 +232,11 @@ uint8_t *MakeBuffer16(uint32_t samples) { return makeBuffer(samples, BufferKind:
 uint8_t *MakeBufferScope(uint32_t samples) { return makeBuffer(samples, BufferKind::Scope); }
 
 // A pointer the library never made (or already freed) is not freed; the call
-// still answers 1 as for any non-null pointer.
+// still answers 1 as for any non-null pointer. 0 while a worker that would
+// not stop may still write into the block: it stays alive.
 int32_t DeleteBuffer(uint8_t *buffer)
 {
-    if (!buffer)
+    if (!buffer || !StopRunningActivity(state(), captureLink()))
         return 0;
     releaseBuffer(buffer);
     return 1;
@@ -240,7 +244,7 @@ int32_t DeleteBuffer(uint8_t *buffer)
 
 int32_t DeleteBuffer16(uint8_t *buffer)
 {
-    if (!buffer)
+    if (!buffer || !StopRunningActivity(state(), captureLink()))
         return 0;
     releaseBuffer(buffer);
     releaseBuffer(state().buffers.scopeBufferStart.load());

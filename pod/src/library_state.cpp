@@ -3,19 +3,29 @@
 #include "capture/capture_control.h"
 
 namespace quelb {
+namespace {
 
-LibraryState::~LibraryState()
-{
-    try {
-        StopRunningActivity(*this, captureLink());
-    } catch (...) {
+// At the end of the process a running worker is stopped first (bounded).
+struct StopAtExit {
+    ~StopAtExit()
+    {
+        try {
+            (void)StopRunningActivity(state(), captureLink());
+        } catch (...) {
+        }
     }
-}
+};
+
+} // namespace
 
 LibraryState &state()
 {
-    static LibraryState library;
-    return library;
+    // Never destroyed: a worker that did not stop in time goes on writing
+    // into the transfer buffers, the ring and the pod state until the
+    // process is gone, so none of them is freed under it.
+    static LibraryState *const library = new LibraryState;
+    static StopAtExit stopAtExit;
+    return *library;
 }
 
 } // namespace quelb

@@ -23,10 +23,9 @@ struct LibraryState {
     BufferState buffers;
     CaptureState capture;
     PodState pods;
-    // A worker still running when the library goes away is stopped first.
-    ~LibraryState();
 };
 
+// The library's own state; stopped at the end of the process but never destroyed.
 LibraryState &state();
 
 } // namespace quelb

@@ -357,6 +357,60 @@ TEST_F(UsbLayer, EachTransferKeepsItsOwnResult)
     EXPECT_FALSE(status->WaitTransfer(late, 5000));
 }
 
+// Streaming reuses each slot's record: a finished transfer's block carries
+// the next one, so nothing is allocated per transfer (buffered ones carry
+// their data in that block), and a finished context is not finished twice.
+TEST_F(UsbLayer, ARecordCarriesTransferAfterTransferInOneBlock)
+{
+    DeviceSpec spec;
+    spec.driverVersion = 0x01000000; // buffered transfers
+    auto pod = sim->plug(spec);
+    UsbDevice device;
+    device.SetAltSetting(1);
+    runImage(device, quelb::firmware::ImageKind::StaticIo);
+    UsbEndpoint *status = device.FindEndpoint(0x81);
+    Overlapped slot;
+    const AsyncOp *firstOp = nullptr;
+    const uint8_t *firstBlock = nullptr;
+    for (uint8_t expected : {0x55, 0x00, 0x00}) {
+        uint8_t byte = 0xEE;
+        TransferContext *context = status->BeginTransfer(&byte, 1, slot);
+        ASSERT_NE(context, nullptr);
+        ASSERT_TRUE(status->WaitTransfer(slot, 5000));
+        uint32_t length = 1;
+        EXPECT_TRUE(status->FinishTransfer(&byte, length, slot, context, nullptr));
+        EXPECT_EQ(byte, expected);
+        EXPECT_FALSE(status->FinishTransfer(&byte, length, slot, context, nullptr)) << "finished once only";
+        if (!firstOp) {
+            firstOp = slot.op.get();
+            firstBlock = slot.op->block.data();
+        }
+        EXPECT_EQ(slot.op.get(), firstOp);
+        EXPECT_EQ(slot.op->block.data(), firstBlock);
+    }
+}
+
+// A pod that never completes an aborted request: the timed-out transfer is
+// withdrawn after a wait no longer than the timeout, not left to the driver.
+TEST_F(UsbLayer, ATransferThatOutlastsItsAbortIsWithdrawn)
+{
+    auto pod = plug();
+    UsbDevice device;
+    device.SetAltSetting(1);
+    runImage(device, quelb::firmware::ImageKind::StaticIo);
+    pod->addFault({.kind = Fault::Kind::Hold, .endpoint = 0x81, .times = -1, .outlastsAbort = true});
+    UsbEndpoint *status = device.FindEndpoint(0x81);
+    status->timeoutMs = 30;
+    uint8_t byte = 0;
+    uint32_t length = 1;
+    EXPECT_FALSE(status->TransferSync(&byte, length));
+    EXPECT_EQ(length, 0u);
+    pod->clearFaults();
+    length = 1;
+    EXPECT_TRUE(status->TransferSync(&byte, length)) << "the withdrawn read took no answer meant for this one";
+    EXPECT_EQ(byte, 0x55);
+}
+
 TEST_F(UsbLayer, ControlTransfersLongerThanTheLengthFieldAreRefused)
 {
     auto pod = plug();

@@ -154,9 +154,11 @@ void Pod::abortPipe(uint8_t address, uint32_t error)
     auto found = queues_.find(address);
     if (found == queues_.end())
         return;
+    auto outlasts = [](const Transfer &t) { return t.held && t.fault->outlastsAbort; };
     for (Transfer &t : found->second)
-        finish(t, error, 0, kRequestStatusCancelled, 0);
-    found->second.clear();
+        if (!outlasts(t))
+            finish(t, error, 0, kRequestStatusCancelled, 0);
+    std::erase_if(found->second, [&](const Transfer &t) { return !outlasts(t); });
     if (behaviour_)
         behaviour_->onAbort(*this, address);
 }

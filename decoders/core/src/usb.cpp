@@ -3,10 +3,16 @@
 #include "decodecore/usb.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quelb::decode {
 namespace {
@@ -17,6 +23,8 @@ constexpr int kMaxBits = 9000;
 // after the 9000th bit) and de-stuffing reads one entry past that; the setup
 // fields read the de-stuffed entries 16 .. 79 whatever the packet's length.
 constexpr size_t kListSize = kMaxBits + 2;
+// Room past the lists for reads of whole words (never part of a result).
+constexpr size_t kPad = 64;
 
 int64_t truncatePosition(double x)
 {
@@ -35,12 +43,15 @@ public:
         : s_(samples), set_(settings), policy_(policy), cb_(callbacks), out_(writer),
           both_(static_cast<uint8_t>(settings.dPlusMask | settings.dMinusMask)),
           S_(settings.samplesPerSecond / (settings.fullSpeed ? 12000000.0 : 1500000.0)), E_(settings.end),
-          bits_(kListSize, 0), stuffed_(kListSize, 0)
+          bits_(kListSize + kPad, 0), stuffed_(kListSize + kPad, 0)
     {
         // Whole samples per bit: the low-speed phase counter then only holds
         // whole numbers, and a stretch without transitions is stepped over
         // in one addition instead of sample by sample.
         wholeS_ = S_ == std::floor(S_) && S_ >= 1 && S_ < 1e9;
+        for (int v = 0; v < 256; ++v)
+            states_[static_cast<size_t>(v)] =
+                static_cast<uint8_t>(((v & set_.dPlusMask) ? 1 : 0) | ((v & set_.dMinusMask) ? 2 : 0));
     }
 
     DecodeResult run()
@@ -74,11 +85,7 @@ private:
     };
 
     int64_t position(double x) const { return policy_.roundPositions ? roundPosition(x) : truncatePosition(x); }
-    uint8_t state(int64_t i) const
-    {
-        const uint8_t v = s_.at(i);
-        return static_cast<uint8_t>(((v & set_.dPlusMask) ? 1 : 0) | ((v & set_.dMinusMask) ? 2 : 0));
-    }
+    uint8_t state(int64_t i) const { return states_[s_.at(i)]; }
     uint8_t stateAt(double t) const { return state(position(t)); }
 
     // Appends a bit; false when the packet has grown past the limit.
@@ -107,7 +114,7 @@ private:
     bool takeBit(uint8_t st)
     {
         const bool dp = st & 1;
-        const bool ok = append(st == kSe1 ? 3 : (dp == prevDp_ ? 1 : 0));
+        const bool ok = append(st == kSe1 ? 3 : static_cast<uint8_t>(1 ^ (dp ^ prevDp_)));
         prevDp_ = dp;
         return ok;
     }
@@ -169,10 +176,7 @@ private:
             else
                 return s_.at(position(at));
         };
-        auto stateOf = [&](T at) {
-            const uint8_t v = read(at);
-            return static_cast<uint8_t>(((v & set_.dPlusMask) ? 1 : 0) | ((v & set_.dMinusMask) ? 2 : 0));
-        };
+        auto stateOf = [&](T at) { return states_[read(at)]; };
         auto inRange = [&](T at) {
             if constexpr (whole)
                 return at < E_;
@@ -182,13 +186,14 @@ private:
         const T step = static_cast<T>(S_);
         const T endT = static_cast<T>(E_), last = static_cast<T>(E_ - 1);
         T t = static_cast<T>(P);
+        // Alignment, for the packet's first bit only.
+        if (inRange(t)) {
+            const bool a = read(t) & set_.dPlusMask, b = read(t + 1) & set_.dPlusMask,
+                       c = read(t + 2) & set_.dPlusMask;
+            if (!(a == b && c != a) && b == c && c != a)
+                t = t + 1;
+        }
         while (inRange(t)) {
-            if (count_ == 0) {
-                const bool a = read(t) & set_.dPlusMask, b = read(t + 1) & set_.dPlusMask,
-                           c = read(t + 2) & set_.dPlusMask;
-                if (!(a == b && c != a) && b == c && c != a)
-                    t = t + 1;
-            }
             const uint8_t x = stateOf(t), y = stateOf(t + 1);
             uint8_t chosen = x;
             if (x == kSe0 || x == kSe1)
@@ -222,26 +227,84 @@ private:
 
     int field(size_t from, int entries) const
     {
+        if (entries == 8) {
+            // Eight entries of 0 or 1 (the usual case) in one multiplication:
+            // entry k lands on bit 56 + k.
+            uint64_t x;
+            std::memcpy(&x, stuffed_.data() + from, 8);
+            if ((x & ~uint64_t{0x0101010101010101}) == 0)
+                return static_cast<int>((x * uint64_t{0x0102040810204080}) >> 56);
+        }
         int value = 0;
         for (int k = 0; k < entries; ++k)
             value += stuffed_[from + static_cast<size_t>(k)] << k;
         return value;
     }
 
+    // Bit k: entry k of the 64 from `at` is not 0.
+    static uint64_t nonZeroMask(const uint8_t *at)
+    {
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        uint64_t mask = 0;
+        for (int k = 0; k < 4; ++k) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + 16 * k));
+            mask |= static_cast<uint64_t>(static_cast<uint16_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(x, zero))))
+                    << (16 * k);
+        }
+        return mask;
+#else
+        uint64_t mask = 0;
+        for (int k = 0; k < 64; ++k)
+            mask |= static_cast<uint64_t>(at[k] != 0) << k;
+        return mask;
+#endif
+    }
+
+    // Copies bits_[0 .. count_] (one past the last entry) into stuffed_,
+    // dropping the entry after every six non-zero ones; returns the count
+    // copied. Works on up to 58 entries at a time: a mask of their non-zero
+    // flags, with the run carried in from before, shows the first entry to
+    // drop, and everything before it is copied in one piece.
+    size_t destuff()
+    {
+        constexpr size_t kChunk = 58; // 64 less the longest run carried in
+        const uint8_t *B = bits_.data();
+        uint8_t *D = stuffed_.data();
+        const size_t n = static_cast<size_t>(count_) + 1;
+        size_t i = 0, L = 0;
+        unsigned run = 0;
+        while (i < n) {
+            const size_t len = std::min(kChunk, n - i);
+            const uint64_t nonZero = nonZeroMask(B + i) & ((uint64_t{1} << len) - 1);
+            // Bit p of `six`: the entries p .. p + 5 of the run-prefixed mask
+            // are all non-zero, so the entry after them is dropped.
+            const uint64_t v = nonZero << run | ((uint64_t{1} << run) - 1);
+            const uint64_t six = v & v >> 1 & v >> 2 & v >> 3 & v >> 4 & v >> 5;
+            const size_t drop = six ? static_cast<size_t>(__builtin_ctzll(six)) + 6 - run : len;
+            if (drop < len) {
+                std::memcpy(D + L, B + i, drop);
+                L += drop;
+                i += drop + 1;
+                run = 0;
+                continue;
+            }
+            std::memcpy(D + L, B + i, len);
+            L += len;
+            i += len;
+            // The non-zero entries at the chunk's end (with the run before
+            // it when the whole chunk is non-zero).
+            const uint64_t ended = ~v & ((uint64_t{1} << (len + run)) - 1);
+            run = ended ? static_cast<unsigned>(len + run - 64 + __builtin_clzll(ended)) : run + static_cast<unsigned>(len);
+        }
+        return L;
+    }
+
     void decodePacket()
     {
         // De-stuffing: after six non-zero entries the next one is dropped,
         // whatever it holds; the entry past the final 2 is taken as well.
-        size_t L = 0;
-        int run = 0;
-        for (int i = 0; i <= count_; ++i) {
-            const uint8_t e = bits_[static_cast<size_t>(i)];
-            if (run < 6) {
-                stuffed_[L++] = e;
-                run = e == 0 ? 0 : run + 1;
-            } else
-                run = 0;
-        }
+        const size_t L = destuff();
         const auto &D = stuffed_;
         if (policy_.syncCheck && !(D[0] == 0 && D[1] == 0 && D[2] == 0 && D[3] == 0 && D[4] == 0 && D[5] == 0 &&
                                    D[6] == 0 && D[7] == 1))
@@ -299,6 +362,7 @@ private:
     const double S_;
     const int64_t E_;
     bool wholeS_ = false;
+    std::array<uint8_t, 256> states_{}; // line state (bit 0 D+, bit 1 D-) of each sample value
     std::vector<uint8_t> bits_, stuffed_;
     std::vector<int> bytes_;
     int count_ = 0;

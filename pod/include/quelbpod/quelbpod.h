@@ -17,6 +17,8 @@ extern "C" {
 /* ---- Sample buffers and sample access ---------------------------------- */
 
 QUELBPOD_API uint32_t GetMaxBufferSize(void);
+/* Each stops a running activity first; while a worker that would not stop
+ * (within 8 s) may still write, nothing is made (null) or freed (0). */
 QUELBPOD_API uint8_t *MakeBuffer(uint32_t samples);
 QUELBPOD_API uint8_t *MakeBuffer16(uint32_t samples);
 QUELBPOD_API uint8_t *MakeBufferScope(uint32_t samples);

@@ -138,8 +138,9 @@ int32_t initializeTablePod(uint32_t podId)
 
 void closePod()
 {
-    // A worker must never touch a closed device.
-    StopRunningActivity(state(), captureLink());
+    // A worker that would not stop keeps its own reference to the device,
+    // so dropping the library's never frees it under the worker.
+    (void)StopRunningActivity(state(), captureLink());
     PodState &s = pods();
     std::lock_guard lock(s.mutex);
     if (!s.currentPod)

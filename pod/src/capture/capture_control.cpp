@@ -13,6 +13,7 @@ namespace {
 constexpr uint32_t kReadyWaitMs = 2000;
 constexpr uint32_t kReadyReadTimeoutMs = 500;
 constexpr uint32_t kStopBlockSettleMs = 500;
+constexpr uint32_t kStopBlockTimeoutMs = 1000;
 constexpr uint32_t kQueueWaitMs = 2000; // a worker queues its reads in well under a millisecond
 constexpr uint8_t kReady = 0x55;
 constexpr int kMixedImage = 9;
@@ -66,16 +67,20 @@ void resetProgress(LibraryState &ls, uint8_t *buffer, uint8_t *scope, uint32_t c
 
 uint32_t wholeBlocks(uint32_t samples) { return samples & ~(kBlockBytes - 1); }
 
-void stopWorker(LibraryState &ls, CaptureLink &link, bool sendStopBlock)
+// Clears Running, sends the stop block when the image needs one, and waits
+// for the worker, all within kStopBoundMs. True when the worker has ended.
+bool stopWorker(LibraryState &ls, CaptureLink &link, bool sendStopBlock)
 {
     CaptureState &cs = ls.capture;
     cs.running.store(0, std::memory_order_release);
+    const uint32_t start = clock().tickMs();
     if (sendStopBlock) {
         static constexpr uint8_t kStopBlock[] = {0x00, 0x01};
-        link.sendCommand(kStopBlock, sizeof kStopBlock);
+        link.sendCommand(kStopBlock, sizeof kStopBlock, kStopBlockTimeoutMs);
         clock().sleepMs(kStopBlockSettleMs);
     }
-    WaitForWorker(ls, link.sampleStream());
+    const uint32_t spent = clock().tickMs() - start;
+    return WaitForWorker(ls, spent < kStopBoundMs ? kStopBoundMs - spent : 0);
 }
 
 } // namespace
@@ -209,17 +214,19 @@ int32_t StartMixedCapture(LibraryState &ls, CaptureLink &link, const MixedCaptur
     return LaunchAndStart(ls, *stream, CaptureThread16, startBlock, link);
 }
 
-uint8_t ReadPodStatus(CaptureLink &link)
+uint8_t ReadPodStatus(LibraryState &ls, CaptureLink &link)
 {
     const int first = link.readStatus(0);
     const int second = link.readStatus(0);
-    return static_cast<uint8_t>(second >= 0 ? second : first >= 0 ? first : kStatusNoPod);
+    const uint8_t status = static_cast<uint8_t>(second >= 0 ? second : first >= 0 ? first : kStatusNoPod);
+    // A worker that failed broke the stream whatever the pod says.
+    return status == 0 && ls.capture.workerBroken.load(std::memory_order_acquire) ? kStatusWorkerFailed : status;
 }
 
 uint8_t ReadCaptureStatus(LibraryState &ls, CaptureLink &link, CaptureStatusValues &v)
 {
     const CaptureState &cs = ls.capture;
-    v.status = ReadPodStatus(link);
+    v.status = ReadPodStatus(ls, link);
     v.running = cs.running.load(std::memory_order_acquire);
     v.triggered = cs.triggered.load(std::memory_order_relaxed);
     v.oldest = static_cast<int32_t>(cs.oldestIndex.load(std::memory_order_relaxed));
@@ -235,21 +242,24 @@ uint8_t ReadCaptureStatus(LibraryState &ls, CaptureLink &link, CaptureStatusValu
     return v.status;
 }
 
-void StopLogicCapture(LibraryState &ls, CaptureLink &link, bool unroll)
+bool StopLogicCapture(LibraryState &ls, CaptureLink &link, bool unroll)
 {
     CaptureState &cs = ls.capture;
-    stopWorker(ls, link, cs.stopNeedsCommand == 1);
-    if (unroll && cs.threadFinished.load(std::memory_order_acquire) && cs.layout == RingLayout::Logic)
+    if (!stopWorker(ls, link, cs.stopNeedsCommand == 1))
+        return false;
+    if (unroll && cs.layout == RingLayout::Logic)
         UnrollCaptureBuffer(ls);
+    return true;
 }
 
-void StopMixedCapture(LibraryState &ls, CaptureLink &link)
+bool StopMixedCapture(LibraryState &ls, CaptureLink &link)
 {
     CaptureState &cs = ls.capture;
-    stopWorker(ls, link, false);
+    if (!stopWorker(ls, link, false))
+        return false;
     // Only a mixed-signal capture not yet split is unrolled and split.
-    if (!cs.threadFinished.load(std::memory_order_acquire) || cs.layout != RingLayout::Mixed)
-        return;
+    if (cs.layout != RingLayout::Mixed)
+        return true;
     UnrollCaptureBuffer16(ls);
     SplitMixedSamples(ls.buffers.bufferStart.load(std::memory_order_relaxed),
                       ls.buffers.scopeBufferStart.load(std::memory_order_relaxed),
@@ -261,6 +271,7 @@ void StopMixedCapture(LibraryState &ls, CaptureLink &link)
     ls.buffers.actualLength.store(ls.buffers.actualLength.load(std::memory_order_relaxed) / 2,
                                   std::memory_order_relaxed);
     cs.layout = RingLayout::MixedSplit;
+    return true;
 }
 
 ChannelCalibration ReadChannelCalibration(CaptureLink &link, uint32_t channelCode)
@@ -276,14 +287,14 @@ ChannelCalibration ReadChannelCalibration(CaptureLink &link, uint32_t channelCod
     return {fixed(ch1 ? 96 : 100), fixed(ch1 ? 104 : 108)};
 }
 
-void StopRunningActivity(LibraryState &ls, CaptureLink &link)
+bool StopRunningActivity(LibraryState &ls, CaptureLink &link)
 {
     CaptureState &cs = ls.capture;
     if (cs.threadFinished.load(std::memory_order_acquire)) {
         JoinFinishedWorker(cs);
-        return;
+        return true;
     }
-    stopWorker(ls, link, cs.stopNeedsCommand == 1);
+    return stopWorker(ls, link, cs.stopNeedsCommand == 1);
 }
 
 } // namespace quelb

@@ -12,13 +12,16 @@ namespace quelb {
 
 // The status value reported once no status byte can be read (the pod is gone).
 inline constexpr uint8_t kStatusNoPod = 0xFF;
+// The status value reported once the worker failed while the pod says intact.
+inline constexpr uint8_t kStatusWorkerFailed = 0x01;
 
 // Makes the buffers the current ones (capacity in samples).
 void AdoptCurrentBuffers(LibraryState &ls, uint8_t *buffer, uint8_t *scope, uint32_t capacity);
 
 // The pod's status byte as the status calls read it: twice, the second
-// kept; kStatusNoPod when none could be read.
-uint8_t ReadPodStatus(CaptureLink &link);
+// kept; kStatusNoPod when none could be read; kStatusWorkerFailed when the
+// pod says intact but the worker ended on a fault.
+uint8_t ReadPodStatus(LibraryState &ls, CaptureLink &link);
 
 // Polls the pod's status byte (each poll marks the activity running, as the
 // status calls do) until it says ready, 2 s at most; giving up clears Running.
@@ -70,10 +73,11 @@ int32_t StartMixedCapture(LibraryState &ls, CaptureLink &link, const MixedCaptur
 
 uint8_t ReadCaptureStatus(LibraryState &ls, CaptureLink &link, CaptureStatusValues &values);
 
-// Stops the worker (bounded wait) and, for the matching kind of capture,
-// unrolls (and splits) the buffer.
-void StopLogicCapture(LibraryState &ls, CaptureLink &link, bool unroll);
-void StopMixedCapture(LibraryState &ls, CaptureLink &link);
+// Stops the worker (within kStopBoundMs) and, for the matching kind of
+// capture, unrolls (and splits) the buffer. False when the worker did not
+// end: the buffer is then left as it is.
+bool StopLogicCapture(LibraryState &ls, CaptureLink &link, bool unroll);
+bool StopMixedCapture(LibraryState &ls, CaptureLink &link);
 
 // The calibration of an analog channel as kept in the pod's EEPROM, with 20
 // fraction bits: gain in volts per count, offset in counts.
@@ -83,7 +87,9 @@ struct ChannelCalibration {
 ChannelCalibration ReadChannelCalibration(CaptureLink &link, uint32_t channelCode);
 
 // Stops whatever activity runs, without touching its buffer: called before
-// the pod is closed or a buffer is freed or replaced, and at exit.
-void StopRunningActivity(LibraryState &ls, CaptureLink &link);
+// the pod is closed or a buffer is freed or replaced, and at exit. False
+// when a worker is still running after kStopBoundMs: nothing it writes into
+// may then be freed, made again or handed to another activity.
+[[nodiscard]] bool StopRunningActivity(LibraryState &ls, CaptureLink &link);
 
 } // namespace quelb

@@ -33,7 +33,8 @@ public:
     // (0 = the endpoint's own timeout).
     virtual int readStatus(uint32_t timeoutMs) = 0;
     // Sends one command block on endpoint 0x01; the result is not needed.
-    virtual void sendCommand(const uint8_t *block, uint32_t length) = 0;
+    // `timeoutMs` bounds the whole send (0 = the endpoint's own timeout).
+    virtual void sendCommand(const uint8_t *block, uint32_t length, uint32_t timeoutMs = 0) = 0;
     // Reads EEPROM bytes (zeroes when the pod does not answer).
     virtual void readEeprom(uint32_t address, uint32_t length, uint8_t *buffer) = 0;
     // The sample endpoint of the current pod, or nullptr when there is none.

@@ -11,6 +11,8 @@
 
 namespace quelb {
 
+class SampleStream;
+
 inline constexpr uint32_t kBlockBytes = 65536;    // one transfer, one ring block
 inline constexpr uint32_t kTransferSlots = 32;    // reads kept in flight
 inline constexpr uint32_t kStreamSlots = 200;     // blocks in the stream ring
@@ -70,6 +72,10 @@ struct CaptureState {
     // The current or last worker; joined once it has set ThreadFinished.
     pthread_t worker{};
     bool workerJoinable = false;
+    // The endpoint the current or last worker streams on: the one a stop aborts.
+    std::atomic<SampleStream *> workerStream{nullptr};
+    // Set when a worker ended on an exception: the activity reports a broken stream.
+    std::atomic<uint8_t> workerBroken{0};
 
     CaptureState() = default;
     CaptureState(const CaptureState &) = delete;

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <array>
 
 #include "capture/packet_handlers.h"
@@ -17,7 +18,7 @@ constexpr uint32_t kExternalReadWaitMs = 500000;
 constexpr uint32_t kAbortedReadWaitMs = 2000;   // an aborted read must end by then
 constexpr uint32_t kStoppedReadWaitMs = 1000;   // after a stop, before the worker aborts itself
 constexpr uint32_t kStopGraceMs = 1000;         // Stop: before it aborts the endpoint itself
-constexpr uint32_t kStopAfterAbortMs = 5000;
+constexpr uint32_t kDrainMs = 1000;             // all aborted transfers together
 
 void queueAll(LibraryState &ls, SampleStream &stream, TransferSlots &pending, uint32_t length)
 {
@@ -49,11 +50,33 @@ struct WorkerStart {
     WorkerProcedure procedure;
 };
 
+// A worker that fails ends its activity as a broken stream: its transfers
+// are ended (withdrawn if need be) before ThreadFinished says so.
+void endAfterFault(LibraryState &ls, SampleStream &stream)
+{
+    CaptureState &cs = ls.capture;
+    cs.workerBroken.store(1, std::memory_order_release);
+    cs.running.store(0, std::memory_order_release);
+    stream.abort();
+    for (uint32_t i = 0; i < kTransferSlots; ++i)
+        stream.finish(i);
+    cs.threadFinished.store(1, std::memory_order_release);
+}
+
 void *workerEntry(void *argument)
 {
     const WorkerStart start = *static_cast<WorkerStart *>(argument);
     delete static_cast<WorkerStart *>(argument);
-    start.procedure(*start.ls, *start.stream);
+    // No exception leaves a worker thread: it would end the process.
+    try {
+        start.procedure(*start.ls, *start.stream);
+    } catch (...) {
+        try {
+            endAfterFault(*start.ls, *start.stream);
+        } catch (...) {
+            start.ls->capture.threadFinished.store(1, std::memory_order_release);
+        }
+    }
     return nullptr;
 }
 
@@ -90,16 +113,16 @@ bool CompleteAfterAbort(SampleStream &stream, uint32_t slot)
 void DrainSlots(LibraryState &ls, SampleStream &stream, TransferSlots &pending, uint32_t last)
 {
     stream.abort();
+    const uint32_t start = clock().tickMs();
     for (uint32_t k = 1; k <= kTransferSlots; ++k) {
         const uint32_t i = (last + k) % kTransferSlots;
         if (!pending[i])
             continue;
-        if (stream.wait(i, 1)) {
-            stream.finish(i);
-            pending[i] = false;
-        } else if (CompleteAfterAbort(stream, i)) {
-            pending[i] = false;
-        }
+        const uint32_t waited = clock().tickMs() - start;
+        // Past the bound the transfer is withdrawn: finish() takes it back.
+        stream.wait(i, waited < kDrainMs ? std::max<uint32_t>(1, kDrainMs - waited) : 0);
+        stream.finish(i);
+        pending[i] = false;
     }
     ls.capture.threadFinished.store(1, std::memory_order_release);
 }
@@ -165,6 +188,8 @@ bool LaunchWorker(LibraryState &ls, SampleStream &stream, WorkerProcedure proced
 {
     CaptureState &cs = ls.capture;
     JoinFinishedWorker(cs);
+    cs.workerStream.store(&stream, std::memory_order_release);
+    cs.workerBroken.store(0, std::memory_order_release);
     auto *start = new WorkerStart{&ls, &stream, procedure};
     // Without the right to real-time scheduling: normal priority.
     cs.workerJoinable = createRealTimeThread(cs.worker, start) ||
@@ -185,19 +210,19 @@ void JoinFinishedWorker(CaptureState &cs)
     }
 }
 
-bool NoWorkerLeft(LibraryState &ls, SampleStream *stream)
+bool NoWorkerLeft(LibraryState &ls)
 {
     const CaptureState &cs = ls.capture;
     if (cs.threadFinished.load(std::memory_order_acquire))
         return true;
-    return !cs.running.load(std::memory_order_acquire) && WaitForWorker(ls, stream);
+    return !cs.running.load(std::memory_order_acquire) && WaitForWorker(ls);
 }
 
-bool WaitForWorker(LibraryState &ls, SampleStream *stream)
+bool WaitForWorker(LibraryState &ls, uint32_t boundMs)
 {
     CaptureState &cs = ls.capture;
-    auto finishedWithin = [&cs](uint32_t ms) {
-        const uint32_t start = clock().tickMs();
+    const uint32_t start = clock().tickMs();
+    auto finishedBy = [&cs, start](uint32_t ms) {
         while (!cs.threadFinished.load(std::memory_order_acquire)) {
             if (clock().tickMs() - start >= ms)
                 return false;
@@ -205,10 +230,11 @@ bool WaitForWorker(LibraryState &ls, SampleStream *stream)
         }
         return true;
     };
-    bool finished = finishedWithin(kStopGraceMs);
-    if (!finished && stream) {
-        stream->abort();
-        finished = finishedWithin(kStopAfterAbortMs);
+    bool finished = finishedBy(std::min(kStopGraceMs, boundMs));
+    if (!finished && boundMs > kStopGraceMs) {
+        if (SampleStream *stream = cs.workerStream.load(std::memory_order_acquire))
+            stream->abort();
+        finished = finishedBy(boundMs);
     }
     if (finished)
         JoinFinishedWorker(cs);

@@ -14,12 +14,18 @@ namespace quelb {
 // Which slots have a transfer in flight.
 using TransferSlots = std::array<bool, kTransferSlots>;
 
+// Every wait of a stop together: the stop block, its settling, and the wait
+// for the worker, which aborts its endpoint after a grace time.
+inline constexpr uint32_t kStopBoundMs = 8000;
+
 // A transfer that ended in failure is aborted; the slot's transfer stays
 // pending (not to be queued again) only if even the abort does not end it in time.
 bool CompleteAfterAbort(SampleStream &stream, uint32_t slot);
 
-// Ends the transfers still queued, from the slot after the last one handled
-// on, then sets ThreadFinished := 1.
+// Aborts the endpoint and ends the transfers still queued, from the slot
+// after the last one handled on, within one bounded wait; a transfer the
+// abort does not end by then is withdrawn, so the slot buffers are free
+// again. Then ThreadFinished := 1.
 void DrainSlots(LibraryState &ls, SampleStream &stream, TransferSlots &pending, uint32_t last);
 
 // The loop every worker runs: slot by slot in turn, take the slot's transfer
@@ -76,11 +82,11 @@ void JoinFinishedWorker(CaptureState &cs);
 // True when no worker runs: none was left, or one that is already ending
 // (Running is 0, for instance after a single pass) finished within the
 // bounded wait of WaitForWorker. False while an activity runs.
-bool NoWorkerLeft(LibraryState &ls, SampleStream *stream);
+bool NoWorkerLeft(LibraryState &ls);
 
-// Waits, bounded, for a worker that was asked to stop; when it does not end
-// in time the sample endpoint is aborted and the wait goes on (bounded).
-// True when no worker runs any more.
-bool WaitForWorker(LibraryState &ls, SampleStream *stream);
+// Waits up to `boundMs` for a worker that was asked to stop; after a grace
+// time the worker's endpoint is aborted and the wait goes on. True when no
+// worker runs any more; false leaves everything the worker writes into alive.
+bool WaitForWorker(LibraryState &ls, uint32_t boundMs = kStopBoundMs);
 
 } // namespace quelb

@@ -39,7 +39,6 @@ public:
     bool begin(uint32_t slot, uint8_t *buffer, uint32_t length) override
     {
         Slot &s = slots_[slot];
-        s.overlapped = Overlapped{}; // a fresh record and event for every read
         s.buffer = buffer;
         s.length = length;
         s.context = endpoint_.BeginTransfer(buffer, length, s.overlapped);
@@ -73,29 +72,17 @@ public:
 
     int readStatus(uint32_t timeoutMs) override
     {
-        const auto pod = currentPod();
-        UsbEndpoint *ep = pod ? pod->FindEndpoint(0x81) : nullptr;
-        if (!ep)
-            return -1;
-        const uint32_t kept = ep->timeoutMs;
-        if (timeoutMs)
-            ep->timeoutMs = timeoutMs;
         uint8_t status = 0;
         uint32_t n = 1;
-        const bool read = ep->TransferSync(&status, n) && n == 1;
-        ep->timeoutMs = kept;
-        return read ? status : -1;
+        return transferOn(0x81, &status, n, timeoutMs) && n == 1 ? status : -1;
     }
 
-    void sendCommand(const uint8_t *block, uint32_t length) override
+    void sendCommand(const uint8_t *block, uint32_t length, uint32_t timeoutMs) override
     {
-        const auto pod = currentPod();
-        if (UsbEndpoint *ep = pod ? pod->FindEndpoint(0x01) : nullptr) {
-            uint8_t bytes[64] = {};
-            length = std::min<uint32_t>(length, sizeof bytes);
-            std::memcpy(bytes, block, length);
-            ep->TransferSync(bytes, length);
-        }
+        uint8_t bytes[64] = {};
+        length = std::min<uint32_t>(length, sizeof bytes);
+        std::memcpy(bytes, block, length);
+        transferOn(0x01, bytes, length, timeoutMs);
     }
 
     void readEeprom(uint32_t address, uint32_t length, uint8_t *buffer) override
@@ -108,6 +95,24 @@ public:
     SampleStream *patternStream() override { return streamOn(0x02, pattern_); }
 
 private:
+    // One synchronous transfer on an endpoint of the current pod, with its
+    // own timeout when one is given.
+    static bool transferOn(uint8_t address, uint8_t *bytes, uint32_t &length, uint32_t timeoutMs)
+    {
+        const auto pod = currentPod();
+        UsbEndpoint *ep = pod ? pod->FindEndpoint(address) : nullptr;
+        if (!ep) {
+            length = 0;
+            return false;
+        }
+        const uint32_t kept = ep->timeoutMs;
+        if (timeoutMs)
+            ep->timeoutMs = timeoutMs;
+        const bool moved = ep->TransferSync(bytes, length);
+        ep->timeoutMs = kept;
+        return moved;
+    }
+
     SampleStream *streamOn(uint8_t address, std::unique_ptr<PodSampleStream> &stream)
     {
         // While a worker runs it keeps the stream it was started on.
@@ -129,12 +134,13 @@ private:
     std::unique_ptr<PodSampleStream> pattern_;
 };
 
-// Constant-initialised, so it outlives the library state, whose end stops
-// a running worker through it.
-constinit CurrentPodLink podLink;
-
 } // namespace
 
-CaptureLink &currentPodLink() { return podLink; }
+CaptureLink &currentPodLink()
+{
+    // Never destroyed: a worker that did not stop drives one of its streams.
+    static CurrentPodLink *const link = new CurrentPodLink;
+    return *link;
+}
 
 } // namespace quelb

@@ -92,7 +92,7 @@ std::vector<uint8_t> startBlock(const GenerationRequest &r)
 int32_t StartGeneration(LibraryState &ls, CaptureLink &link, const GenerationRequest &r)
 {
     CaptureState &cs = ls.capture;
-    if (!NoWorkerLeft(ls, link.patternStream()))
+    if (!NoWorkerLeft(ls))
         return 0;
     // Only whole blocks go to the pod: a shorter tail would be read past.
     if (!r.pattern || r.length == 0 || r.length % kBlockSize != 0 || readableSamples(r.pattern, r.length) < r.length)
@@ -122,17 +122,17 @@ GenerationStatus ReadGenerationStatus(LibraryState &ls, CaptureLink &link)
 {
     const GeneratorState &g = generatorState();
     GenerationStatus status{};
-    status.pod = ReadPodStatus(link);
+    status.pod = ReadPodStatus(ls, link);
     status.running = ls.capture.running.load(std::memory_order_acquire);
     status.started = g.progress.started.load(std::memory_order_acquire);
     status.percent = g.progress.percent();
     return status;
 }
 
-void StopGeneration(LibraryState &ls, CaptureLink &link)
+void StopGeneration(LibraryState &ls, CaptureLink &)
 {
     ls.capture.running.store(0, std::memory_order_release);
-    WaitForWorker(ls, link.patternStream());
+    WaitForWorker(ls);
 }
 
 } // namespace quelb::generator

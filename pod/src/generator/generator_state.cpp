@@ -4,8 +4,10 @@ namespace quelb::generator {
 
 GeneratorState &generatorState()
 {
-    static GeneratorState generator;
-    return generator;
+    // Never destroyed, as the library state: a generation worker that did
+    // not stop reads it until the process is gone.
+    static GeneratorState *const generator = new GeneratorState;
+    return *generator;
 }
 
 } // namespace quelb::generator

@@ -22,15 +22,16 @@ int PulseCountThread(LibraryState &ls, SampleStream &stream)
 
 EdgeCounter &edgeCounter()
 {
-    static EdgeCounter counter;
-    return counter;
+    // Never destroyed: the counting worker may outlive a stop that timed out.
+    static EdgeCounter *const counter = new EdgeCounter;
+    return *counter;
 }
 
 int32_t StartPulseCounting(LibraryState &ls, CaptureLink &link, uint32_t rateCode, uint8_t gateMask,
                            uint8_t gateValue)
 {
     CaptureState &cs = ls.capture;
-    if (!NoWorkerLeft(ls, link.sampleStream()))
+    if (!NoWorkerLeft(ls))
         return 0;
     SampleStream *stream = link.sampleStream();
     if (!link.downloadImage(kInternalClockImage) || !stream || !WaitForPodReady(cs, link))
@@ -42,10 +43,10 @@ int32_t StartPulseCounting(LibraryState &ls, CaptureLink &link, uint32_t rateCod
     return LaunchAndStart(ls, *stream, PulseCountThread, startBlock, link);
 }
 
-void StopPulseCounting(LibraryState &ls, CaptureLink &link)
+void StopPulseCounting(LibraryState &ls, CaptureLink &)
 {
     ls.capture.running.store(0, std::memory_order_release);
-    WaitForWorker(ls, link.sampleStream());
+    WaitForWorker(ls);
 }
 
 } // namespace quelb::pulses

@@ -49,6 +49,14 @@ void AsyncOp::complete(uint32_t error, uint32_t bytes)
         event_->set();
 }
 
+void AsyncOp::rearm()
+{
+    std::lock_guard lock(mutex_);
+    done_ = false;
+    error_ = 0;
+    bytes_ = 0;
+}
+
 bool AsyncOp::done() const
 {
     std::lock_guard lock(mutex_);

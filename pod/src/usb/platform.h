@@ -79,6 +79,9 @@ public:
 
     // Called by the backend once; later calls are ignored.
     void complete(uint32_t error, uint32_t bytes);
+    // Makes a finished op (completed, or withdrawn by a cancel) ready to
+    // carry the next request, keeping its block's memory.
+    void rearm();
     bool done() const;
     // Only meaningful once done(): the system error (0 = success) and the
     // bytes the request returned.
@@ -94,12 +97,15 @@ private:
 };
 
 // The caller's record of one overlapped request: its event and the request
-// last begun on it, with the error code that begin left.
+// last begun on it, with the error code that begin left. Once that request
+// is finished its op (and block) carries the next one begun on the record,
+// so a record used over and over allocates nothing per transfer.
 struct Overlapped {
     Overlapped() : event(std::make_shared<Event>()) {}
     std::shared_ptr<Event> event;
     std::shared_ptr<AsyncOp> op;
     uint32_t beginError = kErrorSuccess;
+    bool finished = false; // the op's request was finished: the backend no longer holds it
 };
 
 // An open device interface.

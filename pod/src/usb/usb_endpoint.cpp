@@ -9,7 +9,8 @@ namespace quelb::usb {
 namespace {
 
 // After an abort the driver completes the aborted request promptly; this only
-// bounds the wait for that completion.
+// bounds the wait for that completion (never longer than the timeout itself,
+// so a short timeout stays short on a pod that ignores aborts).
 constexpr uint32_t kAbortDrainMs = 5000;
 
 } // namespace
@@ -70,10 +71,11 @@ void UsbEndpoint::SetTransferSize(uint32_t size)
 TransferContext *UsbEndpoint::issue(uint32_t code, Overlapped &overlapped, std::shared_ptr<AsyncOp> op,
                                     uint8_t *out, uint32_t outLength)
 {
-    if (overlapped.op && !overlapped.op->done())
+    if (overlapped.op && overlapped.op != op && !overlapped.finished && !overlapped.op->done())
         handle->cancel(overlapped.op);
     overlapped.event->reset();
     overlapped.op = std::move(op);
+    overlapped.finished = false;
     uint8_t *block = overlapped.op->block.data();
     const uint32_t size = static_cast<uint32_t>(overlapped.op->block.size());
     if (!out) {
@@ -88,7 +90,13 @@ TransferContext *UsbEndpoint::issue(uint32_t code, Overlapped &overlapped, std::
 std::shared_ptr<AsyncOp> UsbEndpoint::makeBlock(const Overlapped &overlapped, const TransferHeader &header,
                                                 size_t size, const uint8_t *data, uint32_t length) const
 {
-    auto op = std::make_shared<AsyncOp>(overlapped.event);
+    std::shared_ptr<AsyncOp> op;
+    if (overlapped.op && overlapped.finished) {
+        op = overlapped.op; // its block keeps its memory: no allocation while streaming
+        op->rearm();
+    } else {
+        op = std::make_shared<AsyncOp>(overlapped.event);
+    }
     op->block.assign(size, 0);
     header.write(op->block.data());
     if (length)
@@ -134,7 +142,7 @@ bool UsbEndpoint::WaitTransfer(Overlapped &overlapped, uint32_t ms)
 bool UsbEndpoint::FinishTransfer(uint8_t *buffer, uint32_t &length, Overlapped &overlapped,
                                  TransferContext *context, uint8_t *packetRecords)
 {
-    if (!context || overlapped.op.get() != context) {
+    if (!context || overlapped.op.get() != context || overlapped.finished) {
         length = 0;
         return false;
     }
@@ -160,7 +168,7 @@ bool UsbEndpoint::FinishTransfer(uint8_t *buffer, uint32_t &length, Overlapped &
     if (packetRecords && moved > 0 && header.packetRecordLength &&
         header.packetRecordOffset + static_cast<uint64_t>(header.packetRecordLength) <= context->block.size())
         std::memcpy(packetRecords, block + header.packetRecordOffset, header.packetRecordLength);
-    overlapped.op.reset();
+    overlapped.finished = true;
     return completed && requestStatus == 0 && usbStatus == 0;
 }
 
@@ -180,7 +188,7 @@ bool UsbEndpoint::TransferSync(uint8_t *buffer, uint32_t &length, uint8_t *packe
             waited = true;
         } else {
             Abort();
-            overlapped.event->wait(kAbortDrainMs);
+            overlapped.event->wait(std::min(kAbortDrainMs, timeoutMs));
         }
     }
     const bool finished = FinishTransfer(buffer, length, overlapped, context, packetRecords);

@@ -33,7 +33,8 @@ public:
     virtual TransferContext *BeginTransfer(uint8_t *buffer, uint32_t length, Overlapped &overlapped) = 0;
     // Waits on the transfer last begun on this record (never on another's).
     bool WaitTransfer(Overlapped &overlapped, uint32_t ms);
-    // Takes the transfer's result without waiting and releases its context.
+    // Takes the transfer's result without waiting (withdrawing it when it
+    // still runs); its context then serves the next transfer on the record.
     virtual bool FinishTransfer(uint8_t *buffer, uint32_t &length, Overlapped &overlapped,
                                 TransferContext *context, uint8_t *packetRecords);
     bool TransferSync(uint8_t *buffer, uint32_t &length, uint8_t *packetRecords = nullptr);

@@ -56,7 +56,7 @@ protected:
     }
     void TearDown() override
     {
-        StopRunningActivity(state(), link);
+        EXPECT_TRUE(StopRunningActivity(state(), link));
         setCaptureLink(nullptr);
     }
     bool finished() const { return state().capture.threadFinished.load() == 1; }
@@ -195,7 +195,7 @@ TEST_F(CaptureControl, StopRunningActivityStopsWithoutUnrolling)
 {
     ASSERT_EQ(startLogic(247, 2, {}, -1), 1);
     ASSERT_TRUE(eventually([] { return status().oldest != 0; }));
-    StopRunningActivity(state(), captureLink());
+    EXPECT_TRUE(StopRunningActivity(state(), captureLink()));
     EXPECT_TRUE(finished());
     EXPECT_LT(status().write, static_cast<int32_t>(4 * B)); // an unroll would make it 4 blocks
 }

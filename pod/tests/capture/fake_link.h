@@ -95,7 +95,7 @@ public:
         const bool tooFast = started_ && 48.0 / (divisor_ + 1) > ceilingMsps;
         return tooFast ? 0x01 : int{streamStatus.load()};
     }
-    void sendCommand(const uint8_t *block, uint32_t length) override
+    void sendCommand(const uint8_t *block, uint32_t length, uint32_t) override
     {
         std::lock_guard lock(m_);
         commands_.emplace_back(block, block + length);

@@ -30,7 +30,7 @@ protected:
     }
     void TearDown() override
     {
-        StopRunningActivity(state(), link);
+        EXPECT_TRUE(StopRunningActivity(state(), link));
         setClock(nullptr);
         setCaptureLink(nullptr);
     }

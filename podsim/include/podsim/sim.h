@@ -71,6 +71,9 @@ struct Fault {
     int times = 1;       // matching requests hit, -1 = all
     uint32_t usbStatus = kUsbStatusStall;
     uint32_t bytes = 0;
+    // Hold only: an abort does not end the request either (a pod that never
+    // completes aborted requests); only a cancel or an unplug does.
+    bool outlastsAbort = false;
 };
 
 struct LoggedRequest {
@@ -102,6 +105,16 @@ struct DownloadDuringStream {
     int64_t timeNs;
     quelb::firmware::ImageId streaming;
 };
+
+// The CLK pin while the pod drives it as the sample clock: rising at
+// startNs + k x periodNs and falling half a period later, for k < cycles.
+struct ClockRun {
+    int64_t startNs;
+    double periodNs;
+    uint64_t cycles;
+};
+// The newest runs kept.
+constexpr size_t kClockRunsKept = 1000;
 
 // A host request waiting on a bulk endpoint, as a behaviour sees it.
 struct PendingTransfer {
@@ -136,6 +149,7 @@ public:
     // released and `from` driven, `to` reads the level `from` is driven to.
     void wire(int from, int to);
     std::vector<OutputStep> outputs() const;
+    std::vector<ClockRun> clkOutputs() const;
     std::vector<uint8_t> eepromContents() const;
     void setEepromContents(size_t address, const std::vector<uint8_t> &bytes);
     bool cpuHeld() const;
@@ -163,6 +177,9 @@ public:
     int64_t timeNs() const;
     void advanceTime(int64_t ns) { timeNs_ += ns; }
     void recordOutput(uint8_t driveMask, uint8_t levels);
+    // A new run of CLK, and how many periods of the newest run went out.
+    void startClockOutput(int64_t startNs, double periodNs);
+    void extendClockOutput(uint64_t cycles);
     // Level of line n as the pod's pins show it now: the driven level, else
     // the outside source, else the pull-up.
     uint8_t pinLevels(double seconds) const;
@@ -220,6 +237,7 @@ private:
     size_t logLimit_ = kDefaultRequestLogEntries;
     Inputs inputs_;
     std::vector<OutputStep> outputs_;
+    std::deque<ClockRun> clockRuns_;
     uint8_t driveMask_ = 0;
     uint8_t driveLevels_ = 0;
     std::array<int8_t, 8> wires_{-1, -1, -1, -1, -1, -1, -1, -1};

@@ -461,6 +461,7 @@ TEST_F(LoggerOnPod, MinutesOnSlowSourcesLogWhatThePodSawThen)
     ASSERT_EQ(form->engine.SampleIntervalTicks, 4);
     struct Seen {
         double from, to; // pod time around the tick that wrote the record
+        logfile::LocalTime first, last; // the window's date-time around it
     };
     std::vector<Seen> seen;
     const uint32_t origin = quelb::clock().tickMs();
@@ -469,9 +470,10 @@ TEST_F(LoggerOnPod, MinutesOnSlowSourcesLogWhatThePodSawThen)
         if (wait > 0)
             fast.sleepMs(static_cast<uint32_t>(wait));
         const double from = podSeconds();
+        const logfile::LocalTime first = ToLocalTime(services.localDateTime());
         form->engine.LoggingTick();
         if (k % 4 == 0)
-            seen.push_back({from, podSeconds()});
+            seen.push_back({from, podSeconds(), first, ToLocalTime(services.localDateTime())});
     }
     form->StopLogging->trigger();
     ASSERT_EQ(form->view.LoggedSamples, 100);
@@ -487,16 +489,15 @@ TEST_F(LoggerOnPod, MinutesOnSlowSourcesLogWhatThePodSawThen)
         return logged >= low - 0.085 && logged <= high + 0.085;
     };
     for (size_t r = 0; r < seen.size(); ++r) {
-        const uint8_t byte = form->records->LogData[r];
-        const bool counted = byte == (static_cast<int64_t>(std::floor(seen[r].from)) & 0xFF) ||
-                             byte == (static_cast<int64_t>(std::floor(seen[r].to)) & 0xFF);
-        EXPECT_TRUE(counted) << r << ": " << int(byte) << " at " << seen[r].from;
+        // The count the lines showed at some moment of the tick.
+        const auto firstCount = static_cast<int64_t>(std::floor(seen[r].from));
+        const int64_t counted = firstCount + ((form->records->LogData[r] - firstCount) & 0xFF);
+        EXPECT_LE(counted, std::floor(seen[r].to)) << r << " at " << seen[r].from;
+        EXPECT_GE(form->records->LogTime[r], seen[r].first) << r;
+        EXPECT_LE(form->records->LogTime[r], seen[r].last) << r;
         EXPECT_TRUE(within(*sine, seen[r], form->records->LogCH1[r])) << r << ": " << form->records->LogCH1[r];
         EXPECT_TRUE(within(*ramp, seen[r], form->records->LogCH2[r])) << r << ": " << form->records->LogCH2[r];
     }
-    // The records' times follow the same clock, 1.2 s apart.
-    const auto span = form->records->LogTime[99] - form->records->LogTime[0];
-    EXPECT_NEAR(static_cast<double>(span.count()), 99 * 1.2, 2);
     quelb::setClock(nullptr);
 }
 

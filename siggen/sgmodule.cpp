@@ -115,9 +115,10 @@ void SGModule::FillRateList()
     if (listed.empty())
         return;
     const auto selected = std::find_if(listed.begin(), listed.end(), [this](const instrument::Rate &r) { return r.code == RateCode; });
-    if (selected != listed.end())
-        selectAndRun(window_->RateList, static_cast<int>(selected - listed.begin()), [this] { RateListClick(); });
-    else if (RateCode > listed.front().code)
+    // No entry shows when the rate is not listed.
+    selectAndRun(window_->RateList, selected == listed.end() ? -1 : static_cast<int>(selected - listed.begin()),
+                 [this] { RateListClick(); });
+    if (selected == listed.end() && RateCode > listed.front().code)
         RateCode = listed.front().code;
     if (MaxRateCode == 17)
         RateCode = 17;

@@ -1,6 +1,8 @@
 // The signal generator's window on the simulated pod: what the pod puts out
 // when the user generates, and how the window follows the generation.
+#include "clock.h"
 #include "colors.h"
+#include "fast_clock.h"
 #include "generatorrules.h"
 #include "sgform.h"
 #include "sgmodule.h"
@@ -150,7 +152,10 @@ TEST_F(SignalGeneratorOnPod, WaitsForTrgBlinkingThenGeneratesOnTheChosenClockEdg
         EXPECT_TRUE(pod->outputs().empty());
 
         pod->setTrg(podsim::constantLevel(false));
-        ASSERT_TRUE(pollUntil([&] { return form->Status->text() == "Triggered - Generating Data"; }));
+        // Green from the first block sent; the bar grows once a part of the pass is out.
+        ASSERT_TRUE(pollUntil([&] {
+            return form->Status->text() == "Triggered - Generating Data" && module->Status.StatusFull > 0;
+        }));
         EXPECT_EQ(form->Status->palette().color(QPalette::Window), bgrColor(0xFF00));
         EXPECT_TRUE(module->Generating) << "a loop runs until Stop";
         const QImage &bar = form->Progress->image();
@@ -345,4 +350,61 @@ TEST_F(SignalGeneratorOnPod, ALogicAnalyzerFileOpensWithoutLoopOrStartConditionO
     EXPECT_EQ(form->TLoop->checkState(), Qt::Unchecked);
     EXPECT_EQ(module->RateCode, 247);
     EXPECT_EQ(module->SamplesPerPixel, 2);
+}
+
+TEST_F(SignalGeneratorOnPod, ExitWhileGeneratingStopsThePodFirst)
+{
+    form->TLoop->setCheckState(Qt::Checked);
+    form->Command1->click();
+    ASSERT_TRUE(pollUntil([&] { return !pod->outputs().empty(); }));
+    form->ExitMenu->trigger();
+    EXPECT_EQ(services.endRequests, 1);
+    EXPECT_EQ(libraryRunning(), 0);
+}
+
+TEST_F(SignalGeneratorOnPod, StartUpFollowsTheStoredMaximumRate)
+{
+    const struct { const char *rate, *maxRate; uint8_t code; int entries; const char *selected; } cases[] = {
+        {" 247", " 87", 87, 6, ""},         // faster than the maximum: the maximum, nothing selected
+        {" 47", " 87", 47, 6, " 4 Msps"},
+        {" 87", " 17", 17, 1, ""},          // 1 Msps measured: always 1 Msps
+    };
+    for (const auto &c : cases) {
+        QSettings settings("quelb", "quelbwjsg");
+        settings.setValue("Startup/Rate", c.rate);
+        settings.setValue("Startup/MaxRate", c.maxRate);
+        settings.sync();
+        SGModule fresh(services);
+        SGForm window(fresh);
+        window.Load();
+        EXPECT_FALSE(fresh.DemoMode);
+        EXPECT_EQ(fresh.RateCode, c.code) << c.rate << c.maxRate;
+        EXPECT_EQ(window.RateList->count(), c.entries) << c.rate << c.maxRate;
+        EXPECT_EQ(window.RateList->currentText(), c.selected) << c.rate << c.maxRate;
+        EXPECT_EQ(settings.value("Startup/Rate").toString(), c.rate) << "nothing stored";
+    }
+}
+
+TEST_F(SignalGeneratorOnPod, FirstStartRunsTheSpeedTest)
+{
+    QSettings("quelb", "quelbwjsg").clear();
+    // The pod streams in real time on a clock that runs 20 times fast; the
+    // computer takes at most 14 MB/s.
+    quelb::testing::FastClock fast(20);
+    quelb::setClock(&fast);
+    podsim::CaptureModel model;
+    model.hostBytesPerSecond = 14e6;
+    podsim::setCaptureModel(model);
+    SGModule fresh(services);
+    SGForm window(fresh);
+    window.Load();
+    quelb::setClock(nullptr);
+    EXPECT_EQ(fresh.MaxRateCode, 127);
+    EXPECT_EQ(fresh.RateCode, 127);
+    EXPECT_EQ(QSettings("quelb", "quelbwjsg").value("Startup/MaxRate").toString(), " 127");
+    EXPECT_EQ(window.RateList->currentText(), "12 Msps");
+    EXPECT_EQ(fresh.NumberOfSamples, 1048576);
+    EXPECT_EQ(window.SizeList->currentIndex(), 0);
+    EXPECT_EQ(fresh.LogicBuffer[1048575], 0xFF);
+    EXPECT_EQ(window.Status->text(), "Stopped");
 }

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLayout>
 
 namespace quelb::tools {
 
@@ -46,6 +47,8 @@ QString DemoTitle(const QString &name)
 ToolWindow::ToolWindow(toolkit::Services &services, QString name)
     : ProgramFolder(QCoreApplication::applicationDirPath()), services(services), name_(std::move(name))
 {
+    // Fixed border: the window keeps the size its controls need.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 bool ToolWindow::OpenFirstPod()

@@ -2,12 +2,14 @@
 
 #include "besideprogram.h"
 #include "colors.h"
+#include "printwindow.h"
 #include "signallabel.h"
 
 #include <quelbpod/quelbpod.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLayout>
 
 namespace quelb::tools {
 
@@ -46,6 +48,8 @@ QString DemoTitle(const QString &name)
 ToolWindow::ToolWindow(toolkit::Services &services, QString name)
     : ProgramFolder(QCoreApplication::applicationDirPath()), services(services), name_(std::move(name))
 {
+    // Fixed border: the window keeps the size its controls need.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 bool ToolWindow::OpenFirstPod()
@@ -86,6 +90,7 @@ QLabel *ToolWindow::RenamableName(int signal, QWidget *parent)
 
 void ToolWindow::PrintCurrentWindow()
 {
+    toolkit::PrintWindowPicture(services, this);
     RefreshAfterPrint();
 }
 

@@ -12,6 +12,8 @@ using toolkit::twipsRect;
 namespace {
 // The toolbar row above the logic analyzer's layout.
 constexpr int ToolbarHeight = 480;
+// The window is 6825 twips high with its caption and menu bar.
+constexpr int DesignClientHeight = 6135;
 
 QToolButton *toolButton(QWidget *parent, ToolbarPicture picture, const QString &tip, int left)
 {
@@ -34,7 +36,7 @@ QPushButton *button(QWidget *parent, const QString &text, const QString &tip, QR
 
 SGForm::SGForm(SGModule &module)
     : Form1(module, {QStringLiteral("Quelb QV Digital Signal Generator"), QStringLiteral("Signal Generator"),
-                     QStringLiteral("Generation Control"), 6825, false, CaptureParts::None})
+                     QStringLiteral("Generation Control"), DesignClientHeight, false, CaptureParts::None})
 {
     QWidget *client = centralWidget();
     for (QWidget *control : client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))

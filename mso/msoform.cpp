@@ -106,6 +106,7 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
     Analog.Wave8->setBackColor(Qt::black);
     Analog.YWindow = picture(client, DesignWidth - 540, AnalogTop, 375, AnalogHeight);
     Analog.YWindow->setToolTip(QStringLiteral("Left Click places Y1 cursor.  Right Click places Y2 cursor"));
+    Analog.YWindow->setMouseTracking(true);   // the level hairline follows the pointer
     VScroll1 = verticalBar(client, TraceLeft - 240, AnalogTop, AnalogHeight);
     VScroll1->setToolTip(QStringLiteral("Trigger level"));
     Ch1Offset = verticalBar(client, DesignWidth - 780, AnalogTop, AnalogHeight);
@@ -203,6 +204,17 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
     connect(Command6, &QPushButton::clicked, this, [m] { m->Command6Click(); });
     connect(Command10, &QPushButton::clicked, this, [m] { m->Command10Click(); });
     connect(Trig32, &QToolButton::clicked, this, [m] { m->TrigClick(32); });
+    using toolkit::PictureBox;
+    connect(Picture1, &PictureBox::mouseDown, this, [m] { m->VoltsKnobMouseDown(); });
+    connect(Picture1, &PictureBox::mouseMove, this, [m](int, double x, double y) { m->VoltsKnobMouseMove(x, y); });
+    connect(Picture1, &PictureBox::mouseUp, this, [m] { m->VoltsKnobMouseUp(); });
+    connect(Picture3, &PictureBox::mouseDown, this, [m] { m->TimebaseKnobMouseDown(); });
+    connect(Picture3, &PictureBox::mouseMove, this, [m](int, double x, double y) { m->TimebaseKnobMouseMove(x, y); });
+    connect(Picture3, &PictureBox::mouseUp, this, [m] { m->TimebaseKnobMouseUp(); });
+    connect(Analog.YWindow, &PictureBox::mouseDown, this, [m](int button, double, double y) {
+        m->YWindowMouseDown(button, y);
+    });
+    connect(Analog.YWindow, &PictureBox::mouseMove, this, [m](int, double, double y) { m->YWindowMouseMove(y); });
     module.attach(this);
 }
 

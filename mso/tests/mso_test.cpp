@@ -140,3 +140,155 @@ TEST_F(MsoOnPod, EepromDumpShowsEightRowsInHex)
     EXPECT_TRUE(module->OutputLog[1].startsWith("A 0 7F ")) << module->OutputLog[1].toStdString();
     EXPECT_EQ(module->OutputLog[6], "0 0 14 0 0 0 14 0 0 0 0 80 0 0 0 80 ");
 }
+
+namespace {
+
+class MsoPixels : public Mso {
+protected:
+    void SetUp() override
+    {
+        Mso::SetUp();
+        form->Load();
+        n = module->NumberOfSamples;
+        w = form->Mso().Display().TraceWidth();
+        h = form->Analog.Wave8->height();
+    }
+    void fill(uint8_t count) { std::fill(module->ScopeBuffer, module->ScopeBuffer + n, count); }
+    // The view from a sample at one sample per column.
+    void view(int32_t start)
+    {
+        module->ScaleP = 1;
+        module->SubScale = 0;
+        module->ScreenStart = start;
+        module->RefreshDisplay();
+    }
+    int count(const PictureBox *box, const QColor &colour) const
+    {
+        int found = 0;
+        const QImage &image = box->image();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                found += image.pixelColor(x, y) == colour;
+        return found;
+    }
+    bool blank(const PictureBox *box) const
+    {
+        return count(box, box->image().pixelColor(0, 0)) == box->image().width() * box->image().height();
+    }
+
+    const QColor green = bgrColor(0xFF00);
+    int32_t n = 0;
+    int w = 0, h = 0;
+};
+
+} // namespace
+
+TEST_F(MsoPixels, LevelsLieOnTheirRows)
+{
+    struct Case {
+        uint8_t count;
+        int offsetTenths;
+        int row;
+    } cases[] = {{128, 0, h / 2}, {192, 50, h / 2}, {64, -50, h / 2}, {192, 0, h / 2 - h / 8}, {64, 0, h / 2 + h / 8}};
+    for (const Case &c : cases) {
+        fill(c.count);
+        form->Ch1Offset->setValue(c.offsetTenths);
+        view(1000);
+        EXPECT_EQ(analogPixel(w / 2, c.row), green) << int(c.count) << " at " << c.offsetTenths;
+        EXPECT_NE(analogPixel(w / 2, (c.row + h / 2) % h), green) << int(c.count) << " at " << c.offsetTenths;
+    }
+}
+
+TEST_F(MsoPixels, AViewWithoutSamplesIsPaintedSolid)
+{
+    fill(128);
+    uint8_t *buffer = module->ScopeBuffer;
+    module->ScopeBuffer = nullptr;   // no analog samples anywhere
+    view(1000);
+    module->ScopeBuffer = buffer;
+    for (const auto &[x, y] : {std::pair{0, 0}, {w - 1, h - 1}, {w / 2, h / 2}, {w - 1, 0}})
+        EXPECT_EQ(analogPixel(x, y), green) << x << "," << y;
+    EXPECT_TRUE(blank(form->Analog.FreqValue));
+    EXPECT_TRUE(blank(form->Analog.PeriodValue));
+}
+
+TEST_F(MsoPixels, MarkersOnlyStrictlyInsideTheTrace)
+{
+    fill(128);
+    const QColor dark = quelb::toolkit::paletteColor(4);
+    for (const auto &[offset, shown] : {std::pair{0, false}, {w, false}, {w / 2, true}, {1, true}}) {
+        module->TriggerSample = 1000 + offset;
+        view(1000);
+        EXPECT_EQ(count(form->Display.XWindow, dark) > 0, shown) << offset;
+        EXPECT_EQ(form->Analog.Wave8->image().pixelColor(offset, 1) == dark, shown && offset < w) << offset;
+    }
+}
+
+TEST_F(MsoPixels, KnobPointersAtTheirPositions)
+{
+    // The pointer dot lies on the knob's size radius at the pointer angle.
+    auto dot = [](const PictureBox *knob, int index, int positions, double size) {
+        const double a = KnobPointerAngle(index, positions) * 3.1415927 / 180;
+        const double cx = knob->width() / 2.0, cy = knob->height() / 2.0;
+        return knob->image().pixelColor(static_cast<int>(cx + size / 15 * std::cos(a)),
+                                        static_cast<int>(cy - size / 15 * std::sin(a)));
+    };
+    EXPECT_EQ(dot(form->Picture1, 7, 8, module->VoltsKnob.size), quelb::toolkit::paletteColor(10));
+    EXPECT_EQ(dot(form->Picture3, 16, 24, module->TimebaseKnob.size), quelb::toolkit::paletteColor(9));
+    module->ZoomInClick();
+    EXPECT_EQ(module->TimebaseIndex, 17);
+    EXPECT_EQ(dot(form->Picture3, 17, 24, module->TimebaseKnob.size), quelb::toolkit::paletteColor(9));
+    EXPECT_FALSE(services.playedSounds.isEmpty()) << "turning a knob clicks";
+
+    // Dragging the volts knob: 10 degrees is 2 V/div, the sector of position 5 changes nothing.
+    const double cx = form->Picture1->width() * 7.5, cy = form->Picture1->height() * 7.5;
+    module->VoltsKnobMouseDown();
+    module->VoltsKnobMouseMove(cx + 300 * std::cos(0.1745), cy - 300 * std::sin(0.1745));
+    EXPECT_EQ(module->VoltsDivIndex, 0);
+    EXPECT_EQ(module->VoltsPerDiv, 2.0f);
+    module->VoltsKnobMouseMove(cx + 300 * std::cos(4.363), cy - 300 * std::sin(4.363));
+    EXPECT_EQ(module->VoltsDivIndex, 0);
+    module->VoltsKnobMouseUp();
+    module->VoltsKnobMouseMove(cx + 300, cy - 1);
+    EXPECT_EQ(module->VoltsDivIndex, 0) << "no turning without the button held";
+}
+
+TEST_F(MsoPixels, WideTraceAtTheFinestTimeBase)
+{
+    for (PictureBox *trace : form->Display.Wave)
+        trace->resize(1200, trace->height());
+    form->Analog.Wave8->resize(1200, h);
+    for (int32_t i = 0; i < n; ++i)
+        module->ScopeBuffer[i] = static_cast<uint8_t>(i % 256);
+    module->RateCode = 17;
+    module->SetTimebase(quelb::mso::FinestTimebase);   // 100 ns/div at 1 Msps: 1/1200 sample per column
+    EXPECT_NEAR(module->FractionalSamplesPerPixel, 1e-7 * 1e6 / 120, 1e-9);
+    EXPECT_EQ(form->Mso().Display().ColumnMin().size(), 1200u);
+    EXPECT_GT(count(form->Analog.Wave8, green), 0);
+
+    // Zooming out keeps the middle sample in the middle.
+    const int32_t centre = module->CenterSample;
+    module->ZoomOutClick();
+    EXPECT_EQ(module->TimebaseIndex, 19);
+    EXPECT_NEAR(module->CenterSample, centre, 1);
+}
+
+TEST_F(MsoPixels, YCursorsFromTheStripAndBackToTheMiddle)
+{
+    EXPECT_EQ(form->Command11->text(), "On");
+    module->Command11Click();
+    EXPECT_TRUE(module->ShowYCursors);
+    EXPECT_EQ(form->Command11->text(), "Off");
+    module->Command11Click();
+    module->YWindowMouseDown(1, 0);          // row 0: the top of 8 divisions of 5 V
+    EXPECT_TRUE(module->ShowYCursors);
+    EXPECT_NEAR(module->CursorY1, 20.0f * 2 * (h - h / 2.0) / h, 1e-4);
+    module->YWindowMouseDown(2, h / 2.0);
+    EXPECT_NEAR(module->CursorY2, 0, 0.2);
+    module->CursorY1 = 5.04f;
+    module->Command6Click();
+    EXPECT_EQ(form->Ch1Offset->value(), 50);
+    module->CursorY2 = -25;                  // beyond the bar: as far as it goes
+    module->Command10Click();
+    EXPECT_EQ(form->Ch1Offset->value(), -100);
+}

@@ -2,9 +2,18 @@
 // one plain read of a 32767-record log into a new buffer, counting its line
 // ends. Against it: ReadLogFile of that log and of a 4-million-record log
 // (refused at its 32768th record), and the redraw of the waveform and D-to-A
-// drawings from the arrays at zoom 1 with the centre mid-log.
+// drawings from the arrays at zoom 1 with the centre mid-log. Then the
+// engine's tick on a simulated pod beside its library calls made alone.
 #include "drawing.h"
+#include "engine.h"
 #include "logfile.h"
+#include "scriptedservices.h"
+
+#include "podsim/capture.h"
+#include "podsim/sim.h"
+#include "quelbpod/quelbpod.h"
+
+#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +22,8 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
+#include <time.h>
 #include <vector>
 
 using namespace quelb;
@@ -81,26 +92,136 @@ struct Drawing {
     }
 };
 
-void BM_RedrawWaveform(benchmark::State &state)
+template <auto Draw>
+void Redraw(benchmark::State &state, int width, int height)
 {
     Drawing d;
     for (auto _ : state) {
-        logger::Raster raster(393, 201, 0xFFFFFF);
-        logger::DrawWaveform(raster, d.view, *d.records, 5895, 3015);
+        logger::Raster raster(width / 15, height / 15, 0xFFFFFF);
+        Draw(raster, d.view, *d.records, static_cast<int16_t>(width), static_cast<int16_t>(height));
         benchmark::DoNotOptimize(raster.pixels.data());
     }
 }
+void BM_RedrawWaveform(benchmark::State &state) { Redraw<logger::DrawWaveform>(state, 5895, 3015); }
+void BM_RedrawDtoA(benchmark::State &state) { Redraw<logger::DrawDtoA>(state, 5655, 3255); }
 BENCHMARK(BM_RedrawWaveform)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RedrawDtoA)->Unit(benchmark::kMicrosecond);
 
-void BM_RedrawDtoA(benchmark::State &state)
+// ---- The engine's tick on a simulated pod ----
+
+uint64_t threadCpuNs()
 {
-    Drawing d;
-    for (auto _ : state) {
-        logger::Raster raster(377, 217, 0xFFFFFF);
-        logger::DrawDtoA(raster, d.view, *d.records, 5655, 3255);
-        benchmark::DoNotOptimize(raster.pixels.data());
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
+}
+
+class NoWindow final : public logger::LoggerHost {
+public:
+    void ShowCurrentValue(uint8_t) override {}
+    void ShowReading(int, const QString &) override {}
+    void ShowPrompt(const QString &) override {}
+    void HidePrompt() override {}
+    void LoadLogAndShow() override {}
+    void InitDisplayState() override {}
+    void UpdateMenusAndTitle() override {}
+    void StartTickTimer() override {}
+    std::array<QString, 8> SignalNames() const override { return {}; }
+    QWidget *Owner() override { return nullptr; }
+};
+
+struct PodBench {
+    PodBench(podsim::Pacing pacing)
+    {
+        static int argc = 1;
+        static char name[] = "logger_bench";
+        static char *argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QCoreApplication(argc, argv);
+        sim = podsim::install();
+        podsim::CaptureModel model;
+        model.pacing = pacing;
+        model.continuousTime = true;
+        podsim::setCaptureModel(model);
+        auto pod = sim->plug();
+        podsim::setCounter(*pod, 1.0);
+        pod->setAnalog(0, podsim::sineVolts(5, 0.01));
+        pod->setAnalog(1, podsim::rampWave(-10, 10, 60));
+    }
+    ~PodBench()
+    {
+        podsim::setCaptureModel({});
+        podsim::uninstall();
+    }
+    std::shared_ptr<podsim::Sim> sim;
+};
+
+// The tick's library calls made alone, one after another.
+void TickCallsAlone(uint8_t *logic, uint8_t *scope)
+{
+    uint8_t byte = 0;
+    SetMode(0);
+    GetSignals(0, 1, &byte);
+    for (uint32_t channel : {3u, 3u, 2u}) {
+        std::array<uint8_t, 8> patterns{};
+        StartCapture16Bit(channel, logger::kCaptureFlags, 0, logger::kLoggerRateCode, 2, patterns.data(), 4, logic,
+                          scope, logger::kCaptureSamples, logger::kPostTrigger);
+        uint8_t status = 0, running = 1, triggered = 0, percent = 0;
+        int32_t oldest = 0, write = 0, trigger = 0;
+        while (CaptureStatus(&status, &running, &triggered, &oldest, &write, &trigger, &percent) == 0 && running)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        StopCapture16();
+        CaptureStatus(&status, &running, &triggered, &oldest, &write, &trigger, &percent);
+        while (CalibrateScope(128u << 20, 81920) == -1) {
+        }
+        double sum = 0;
+        for (int32_t i = 0; i < static_cast<int32_t>(logger::kCaptureSamples); ++i)
+            sum += ScopeData(i);
+        benchmark::DoNotOptimize(sum);
     }
 }
-BENCHMARK(BM_RedrawDtoA)->Unit(benchmark::kMicrosecond);
+
+// Window-thread CPU per record at interval 1 (a record every tick), beside
+// the same library calls made alone; and, in real time, the window thread's
+// CPU beside the tick's wall time.
+void EngineTick(benchmark::State &state, podsim::Pacing pacing)
+{
+    PodBench bench(pacing);
+    toolkit::ScriptedServices services;
+    NoWindow window;
+    logger::ViewState view;
+    logger::LoggingEngine engine(services, window, view);
+    engine.Load();
+    const auto file = std::filesystem::temp_directory_path() / "quelb-bench-session.log";
+    engine.LogFileName = QString::fromStdString(file.string());
+    logfile::CreateLogFile(file.string(), "Quelb Data Log   ", {});
+    engine.Logging = true;
+    uint64_t engineCpu = 0, aloneCpu = 0, wall = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        uint64_t cpu = threadCpuNs();
+        engine.LoggingTick();
+        engineCpu += threadCpuNs() - cpu;
+        wall += static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+        cpu = threadCpuNs();
+        TickCallsAlone(engine.LogicBuffer, engine.ScopeBuffer);
+        aloneCpu += threadCpuNs() - cpu;
+        if (view.LoggedSamples > 30000)
+            view.LoggedSamples = 0;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["record_cpu_ms"] = static_cast<double>(engineCpu) / n / 1e6;
+    state.counters["calls_alone_cpu_ms"] = static_cast<double>(aloneCpu) / n / 1e6;
+    state.counters["cpu_ratio"] = static_cast<double>(engineCpu) / static_cast<double>(aloneCpu);
+    state.counters["tick_wall_ms"] = static_cast<double>(wall) / n / 1e6;
+    state.counters["cpu_per_wall"] = static_cast<double>(engineCpu) / static_cast<double>(wall);
+    engine.Logging = false;
+    std::filesystem::remove(file);
+}
+void BM_EngineTick_AsFastAsRead(benchmark::State &state) { EngineTick(state, podsim::Pacing::AsFastAsRead); }
+void BM_EngineTick_RealTime(benchmark::State &state) { EngineTick(state, podsim::Pacing::RealTime); }
+BENCHMARK(BM_EngineTick_AsFastAsRead)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_EngineTick_RealTime)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 } // namespace

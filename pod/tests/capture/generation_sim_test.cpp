@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <thread>
 
@@ -157,6 +158,9 @@ uint8_t slowCounting(uint32_t i) { return static_cast<uint8_t>(i / 64 * 7 + i / 
 
 TEST_F(Generation, ALoopRepeatsThePatternUntilStopped)
 {
+    // The first passes are compared: keep every step, however many a fast
+    // host sends before the loop below sees them.
+    pod->setOutputLimit(std::numeric_limits<size_t>::max());
     makePattern(2 * kBlock, slowCounting);
     ASSERT_EQ(StartLoopGenerate(247, 0x80, pattern.data(), 2 * kBlock, 1), 1);
     const auto deadline = Clock::now() + std::chrono::seconds(10);

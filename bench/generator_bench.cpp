@@ -7,6 +7,7 @@
 #include "podsim/sim.h"
 #include "pulses/edge_counter.h"
 #include "quelbpod/quelbpod.h"
+#include "threadcpu.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,12 +15,7 @@
 #include <array>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -111,35 +107,6 @@ BENCHMARK(BM_CountEdges)->Arg(0)->Arg(0x80);
 // samples at 24 Msps (2.8 s). Reported: the pod's status byte at the end (0 =
 // no underrun) and the worker's CPU time per GiB sent, beside one copy pass
 // over the same pattern per GiB.
-uint64_t threadCpuNs(const std::filesystem::path &task)
-{
-    std::ifstream stat(task / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto fields = text.rfind(')');
-    if (fields == std::string::npos)
-        return 0;
-    std::istringstream rest(text.substr(fields + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i) // state .. cmajflt
-        rest >> skip;
-    uint64_t user = 0, system = 0;
-    rest >> user >> system;
-    return (user + system) * 1'000'000'000ull / static_cast<uint64_t>(sysconf(_SC_CLK_TCK));
-}
-
-// CPU time of the library's generator worker, read while it lives.
-uint64_t generatorWorkerCpuNs()
-{
-    for (const auto &task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name == "quelb-generate")
-            return threadCpuNs(task.path());
-    }
-    return 0;
-}
-
 void BM_RealTimeGeneration24Msps(benchmark::State &state)
 {
     constexpr uint32_t kSamples = 64u << 20;
@@ -170,7 +137,7 @@ void BM_RealTimeGeneration24Msps(benchmark::State &state)
         uint64_t workerNs = 0;
         char status = 0, running = 1, started = 0, percent = 0;
         while (running) {
-            workerNs = std::max(workerNs, generatorWorkerCpuNs());
+            workerNs = std::max(workerNs, quelb::bench::generatorWorkerCpuNs());
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             GenerateStatus(&status, &running, &started, &percent);
         }

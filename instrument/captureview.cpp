@@ -7,11 +7,11 @@
 namespace quelb::instrument {
 
 CaptureView::CaptureView(WJModule &module, Form1 &form)
-    : module_(module), form_(form), display_(form.Display), run_(form.Acquisition, *this, engine_)
+    : ModuleCaptureHost(module, form), display_(form.Display), run_(form.Acquisition, *this, engine_)
 {
 }
 
-bool CaptureView::DemoMode() const
+bool ModuleCaptureHost::DemoMode() const
 {
     return module_.DemoMode;
 }
@@ -42,32 +42,32 @@ void CaptureView::SetCapturing(bool capturing)
     form_.OpenMenu->setEnabled(!capturing);
 }
 
-int32_t CaptureView::NumberOfSamples() const
+int32_t ModuleCaptureHost::NumberOfSamples() const
 {
     return module_.NumberOfSamples;
 }
 
-int32_t CaptureView::LastResult() const
+int32_t ModuleCaptureHost::LastResult() const
 {
     return module_.LastResult;
 }
 
-void CaptureView::SetLastResult(int32_t result)
+void ModuleCaptureHost::SetLastResult(int32_t result)
 {
     module_.LastResult = result;
 }
 
-void CaptureView::SetDataValid()
+void ModuleCaptureHost::SetDataValid()
 {
     module_.DataValid = true;
 }
 
-void CaptureView::SetStatus(uint32_t colour, const QString &caption)
+void ModuleCaptureHost::SetStatus(uint32_t colour, const QString &caption)
 {
     module_.SetStatus(colour, caption);
 }
 
-void CaptureView::SelectSlowerRate()
+void ModuleCaptureHost::SelectSlowerRate()
 {
     QComboBox *list = form_.RateList;
     const int next = list->currentIndex() + 1;
@@ -75,7 +75,7 @@ void CaptureView::SelectSlowerRate()
         toolkit::selectAndRun(list, next, [this] { module_.RateListClick(); });
 }
 
-display::ViewState &CaptureView::View()
+display::ViewState &ModuleCaptureHost::View()
 {
     return module_;
 }
@@ -97,12 +97,12 @@ void CaptureView::RefreshDisplay()
     display_.RefreshDisplay(module_, source);
 }
 
-toolkit::Services &CaptureView::Services()
+toolkit::Services &ModuleCaptureHost::Services()
 {
     return module_.services();
 }
 
-QWidget *CaptureView::Owner()
+QWidget *ModuleCaptureHost::Owner()
 {
     return &form_;
 }

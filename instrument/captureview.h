@@ -11,17 +11,14 @@ namespace quelb::instrument {
 class Form1;
 class WJModule;
 
-class CaptureView final : public capturerun::CaptureHost {
+// A program's module and main window as the host of a capture run: what
+// every capture program answers the same way. A program adds how a capture
+// is prepared, what a running capture locks, the centring and the redraw.
+class ModuleCaptureHost : public capturerun::CaptureHost {
 public:
-    CaptureView(WJModule &module, Form1 &form);
+    ModuleCaptureHost(WJModule &module, Form1 &form) : module_(module), form_(form) {}
 
-    capturerun::CaptureRun &Run() { return run_; }
-    display::WaveformDisplay &Display() { return display_; }
-
-    // CaptureHost
     bool DemoMode() const override;
-    capturerun::CaptureRequest PrepareCapture() override;
-    void SetCapturing(bool capturing) override;
     int32_t NumberOfSamples() const override;
     int32_t LastResult() const override;
     void SetLastResult(int32_t result) override;
@@ -29,14 +26,27 @@ public:
     void SetStatus(uint32_t colour, const QString &caption) override;
     void SelectSlowerRate() override;
     display::ViewState &View() override;
-    void CenterDisplayOn(int32_t sample) override;
-    void RefreshDisplay() override;
     toolkit::Services &Services() override;
     QWidget *Owner() override;
 
-private:
+protected:
     WJModule &module_;
     Form1 &form_;
+};
+
+class CaptureView final : public ModuleCaptureHost {
+public:
+    CaptureView(WJModule &module, Form1 &form);
+
+    capturerun::CaptureRun &Run() { return run_; }
+    display::WaveformDisplay &Display() { return display_; }
+
+    capturerun::CaptureRequest PrepareCapture() override;
+    void SetCapturing(bool capturing) override;
+    void CenterDisplayOn(int32_t sample) override;
+    void RefreshDisplay() override;
+
+private:
     display::WaveformDisplay display_;
     capturerun::LibraryCaptureEngine engine_;
     capturerun::CaptureRun run_;

@@ -15,19 +15,11 @@ using toolkit::twipsRect;
 
 namespace {
 
-template <typename Widget>
-Widget *place(Widget *widget, int left, int top, int width, int height)
-{
-    widget->setGeometry(twipsRect(left, top, width, height));
-    return widget;
-}
+using toolkit::place;
 
 QLabel *label(QWidget *parent, const QString &text, int left, int top, int width, int height)
 {
-    auto *l = place(new QLabel(text, parent), left, top, width, height);
-    l->setTextFormat(Qt::PlainText);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return l;
+    return toolkit::placedLabel(parent, text, left, top, width, height);
 }
 
 QLabel *titleLabel(QWidget *parent, const QString &text, double points, int left, int top, int width, int height)
@@ -52,16 +44,22 @@ QComboBox *comboBox(QWidget *parent, bool editable, const QString &toolTip, int 
 
 // Design size of the window in twips, and what its caption, menu bar and
 // borders take of the height.
-constexpr int DesignWidth = 12915, DesignHeight = 6765;
+constexpr int DesignWidth = 12915;
 constexpr int FrameHeight = 750;
 
 } // namespace
 
 Form1::Form1(WJModule &module) : Form1(module, CaptureParts::Logic) {}
 
-Form1::Form1(WJModule &module, CaptureParts parts) : module_(module)
+Form1::Form1(WJModule &module, CaptureParts parts)
+    : Form1(module, {QStringLiteral("Quelb QV Logic Analyzer"), QStringLiteral("Logic Analyzer"),
+                     QStringLiteral("Acquisition Control"), 6765, true, parts})
 {
-    setWindowTitle(QStringLiteral("Quelb QV Logic Analyzer"));
+}
+
+Form1::Form1(WJModule &module, const Design &design) : module_(module), design_(design)
+{
+    setWindowTitle(design.title);
     setFont(QFont(QStringLiteral("Arial"), 8));
     auto *client = new QWidget(this);
     setCentralWidget(client);
@@ -92,7 +90,7 @@ Form1::Form1(WJModule &module, CaptureParts parts) : module_(module)
     Label4 = label(client, QStringLiteral("Pod Number"), 120, 3240, 975, 255);
     PodList = comboBox(client, true, QStringLiteral("Choose the Pod ID to use"), 120, 3480, 975, 315);
     Label5 = titleLabel(client, QStringLiteral("Quelb QV"), 18, 120, 3960, 2415, 375);
-    Label6 = titleLabel(client, QStringLiteral("Logic Analyzer"), 9.75, 120, 4320, 2535, 255);
+    Label6 = titleLabel(client, design.programLabel, 9.75, 120, 4320, 2535, 255);
     // The start-up log lies below the visible part of the window.
     Output = place(new toolkit::PictureBox(client), 4920, 6480, 4695, 2895);
 
@@ -114,7 +112,7 @@ Form1::Form1(WJModule &module, CaptureParts parts) : module_(module)
         SignalLabel.add(name);
     }
 
-    AcquisitionControl = place(new toolkit::Frame(QStringLiteral("Acquisition Control"), client), 7440, 3360, 5415, 2055);
+    AcquisitionControl = place(new toolkit::Frame(design.controlFrame, client), 7440, 3360, 5415, 2055);
     QWidget *frame = AcquisitionControl;
     Status = label(frame, QStringLiteral("Stopped"), 120, 720, 1335, 495);
     Status->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -128,15 +126,6 @@ Form1::Form1(WJModule &module, CaptureParts parts) : module_(module)
     Label2 = label(frame, QStringLiteral("at"), 3600, 240, 255, 255);
     Label2->setAlignment(Qt::AlignCenter);
     RateList = comboBox(frame, false, QStringLiteral("Select the Sample Rate to sample the Pod signals"), 3960, 240, 1215, 315);
-    InternalCLK = place(new toolkit::OptionButton(
-        QStringLiteral("CLK signal is an output - Quelb generates sample timing internally"), frame), 1680, 720, 3615, 375);
-    InternalCLK->setChecked(true);
-    ExternalCLK = place(new toolkit::OptionButton(
-        QStringLiteral("CLK signal is an input - Your circuit generates the sample timing externally"), frame), 1680, 1080, 3375, 495);
-    Label12 = label(frame, QStringLiteral("Capture on TRIG"), 1920, 1680, 1305, 255);
-    TRIGValid = pictureButton(frame, 3240, 1560);
-    Label11 = label(frame, QStringLiteral("Sample Edge"), 3720, 1680, 1185, 255);
-    CLKEdge = pictureButton(frame, 4920, 1560);
 
     DisplayControl = place(new toolkit::Frame(QStringLiteral("Display Control"), client), 2760, 3360, 4575, 2055);
     Display = display::BuildDisplayPictures(client, DisplayControl);
@@ -185,13 +174,10 @@ Form1::Form1(WJModule &module, CaptureParts parts) : module_(module)
     USB->addTrigger(USBDecode);
     PS2 = new toolkit::ModelessWindow(this);
     PS2->addTrigger(PS2Decode);
-    Acquisition = capturerun::BuildAcquisitionControls(AcquisitionControl);
     Command2 = place(new QPushButton(QStringLiteral("Draw"), client), 4920, 6480, 1215, 375);
-    if (parts == CaptureParts::Logic)
-        parts_ = std::make_unique<CaptureView>(module_, *this);
     connect(Command2, &QPushButton::clicked, this, [this] { RedrawScreen(); });
 
-    resize(toolkit::twips(DesignWidth), toolkit::twips(DesignHeight - FrameHeight) + menuBar()->sizeHint().height());
+    resize(toolkit::twips(DesignWidth), toolkit::twips(design.height - FrameHeight) + menuBar()->sizeHint().height());
 
     WJModule *m = &module_;
     connect(ExitMenu, &QAction::triggered, this, [m] { m->EndProgram(); });
@@ -199,14 +185,35 @@ Form1::Form1(WJModule &module, CaptureParts parts) : module_(module)
     connect(PodList, &QComboBox::activated, this, [m] { m->PodListClick(); });
     connect(RateList, &QComboBox::activated, this, [m] { m->RateListClick(); });
     connect(SizeList, &QComboBox::activated, this, [m] { m->SizeListClick(); });
+    connect(Command6, &QPushButton::clicked, this, [m] { m->Command6Click(); });
+    Trig.onClicked([m](int index) { m->TrigClick(index); });
+    wireNavigation();
+    if (design.captureControls)
+        buildCaptureControls(design.parts);
+    module_.attach(this);
+}
+
+void Form1::buildCaptureControls(CaptureParts parts)
+{
+    QWidget *frame = AcquisitionControl;
+    InternalCLK = place(new toolkit::OptionButton(
+        QStringLiteral("CLK signal is an output - Quelb generates sample timing internally"), frame), 1680, 720, 3615, 375);
+    InternalCLK->setChecked(true);
+    ExternalCLK = place(new toolkit::OptionButton(
+        QStringLiteral("CLK signal is an input - Your circuit generates the sample timing externally"), frame), 1680, 1080, 3375, 495);
+    Label12 = label(frame, QStringLiteral("Capture on TRIG"), 1920, 1680, 1305, 255);
+    TRIGValid = pictureButton(frame, 3240, 1560);
+    Label11 = label(frame, QStringLiteral("Sample Edge"), 3720, 1680, 1185, 255);
+    CLKEdge = pictureButton(frame, 4920, 1560);
+    Acquisition = capturerun::BuildAcquisitionControls(AcquisitionControl);
+    if (parts == CaptureParts::Logic)
+        parts_ = std::make_unique<CaptureView>(module_, *this);
+
+    WJModule *m = &module_;
     connect(InternalCLK, &QRadioButton::toggled, this, [m](bool on) { if (on) m->InternalCLKClick(); });
     connect(ExternalCLK, &QRadioButton::toggled, this, [m](bool on) { if (on) m->ExternalCLKClick(); });
     connect(CLKEdge, &QToolButton::clicked, this, [m] { m->CLKEdgeClick(); });
     connect(TRIGValid, &QToolButton::clicked, this, [m] { m->TRIGValidClick(); });
-    connect(Command6, &QPushButton::clicked, this, [m] { m->Command6Click(); });
-    Trig.onClicked([m](int index) { m->TrigClick(index); });
-    wireNavigation();
-    module_.attach(this);
 }
 
 Form1::~Form1() = default;
@@ -262,12 +269,12 @@ void Form1::wireNavigation()
 
 void Form1::RedrawScreen()
 {
-    parts_->RefreshDisplay();
+    module_.RefreshDisplay();
 }
 
 void Form1::applySizeRules()
 {
-    display::ApplyResizeRule(this, toolkit::twips(DesignHeight - FrameHeight) + menuBar()->sizeHint().height(),
+    display::ApplyResizeRule(this, toolkit::twips(design_.height - FrameHeight) + menuBar()->sizeHint().height(),
                              Display, [this] { RedrawScreen(); });
 }
 

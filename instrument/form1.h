@@ -31,6 +31,17 @@ public:
     explicit Form1(WJModule &module);
     ~Form1() override;
 
+    enum class CaptureParts { Logic, None };
+    // What a program built on this window changes of it.
+    struct Design {
+        QString title;          // the window's caption
+        QString programLabel;   // the name under "Quelb QV"
+        QString controlFrame;   // caption of the frame of the run's controls
+        int height;             // of the whole window, in twips
+        bool captureControls;   // the clock options and the run's controls
+        CaptureParts parts;     // with them, the logic analyzer's capture run and display
+    };
+
     // The window's Load: runs the start-up.
     void Load();
 
@@ -42,14 +53,14 @@ public:
     toolkit::PictureBox *Output;
     QAction *ExitMenu, *RateTestMenu;
 
-    toolkit::Frame *AcquisitionControl;
+    toolkit::Frame *AcquisitionControl;   // captioned Design::controlFrame
     QLabel *Status;
     QComboBox *SizeList;
     QLabel *Label2;
     QComboBox *RateList;
-    toolkit::OptionButton *InternalCLK, *ExternalCLK;
-    QLabel *Label12, *Label11;
-    QToolButton *TRIGValid, *CLKEdge;
+    toolkit::OptionButton *InternalCLK = nullptr, *ExternalCLK = nullptr;
+    QLabel *Label12 = nullptr, *Label11 = nullptr;
+    QToolButton *TRIGValid = nullptr, *CLKEdge = nullptr;
 
     toolkit::ControlArray<QToolButton> Trig;
     QLabel *Label7;
@@ -100,8 +111,9 @@ public:
 
 protected:
     // A window built on this one that brings its own capture run and display.
-    enum class CaptureParts { Logic, None };
     Form1(WJModule &module, CaptureParts parts);
+    // A window built on this one with a design of its own.
+    Form1(WJModule &module, const Design &design);
     WJModule &module() const { return module_; }
     // The window's size rules after a change of its size or state.
     virtual void applySizeRules();
@@ -110,12 +122,15 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
-private:
+    // A 375 x 375 twips picture button.
     QToolButton *pictureButton(QWidget *parent, int left, int top);
 
+private:
     void wireNavigation();
+    void buildCaptureControls(CaptureParts parts);
 
     WJModule &module_;
+    const Design design_;
     std::unique_ptr<CaptureView> parts_;
 };
 

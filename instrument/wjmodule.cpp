@@ -64,15 +64,8 @@ void WJModule::OpenPod(uint32_t id)
     DemoMode = LastResult == 0;
 }
 
-void WJModule::InitializeInstrument()
+uint32_t WJModule::ListPods()
 {
-    // Events that arrive while the start-up yields must not start a speed test.
-    const toolkit::LongOperation startUp;
-    TraceColors = {0x0, 0x4080, 0xC0, 0x80FF, 0xC0C0, 0x8000, 0xFF0000, 0xC000C0, 0xFFFFFF, 0x0};
-    InitDone = false;
-    HairlineShown = false;
-    TimeReference = 0;
-
     uint32_t ids[PodIdListSize] = {};
     const int32_t pods = std::clamp<int32_t>(EnumeratePodsMirel(ids), 0, PodIdListSize);
     form_->PodList->clear();
@@ -84,7 +77,19 @@ void WJModule::InitializeInstrument()
         form_->PodList->addItem(numberText(ids[i]));
     podListIndex_ = 0;
     selectAndRun(form_->PodList, 0, [this] { PodListClick(); });
-    OpenPod(ids[0]);
+    return ids[0];
+}
+
+void WJModule::InitializeInstrument()
+{
+    // Events that arrive while the start-up yields must not start a speed test.
+    const toolkit::LongOperation startUp;
+    TraceColors = {0x0, 0x4080, 0xC0, 0x80FF, 0xC0C0, 0x8000, 0xFF0000, 0xC000C0, 0xFFFFFF, 0x0};
+    InitDone = false;
+    HairlineShown = false;
+    TimeReference = 0;
+
+    OpenPod(ListPods());
     DataValid = false;
 
     RateCode = storedRateCode(settings_.readNumber(QStringLiteral("Rate"), QStringLiteral("0")));
@@ -156,6 +161,11 @@ void WJModule::PodListClick()
         restoreSelection(form_->PodList, podListIndex_);
         return;
     }
+    ReopenSelectedPod();
+}
+
+void WJModule::ReopenSelectedPod()
+{
     podListIndex_ = form_->PodList->currentIndex();
     ClosePod();
     const double id = numtext::roundHalfEven(numtext::val(form_->PodList->currentText().toStdString()));
@@ -176,13 +186,7 @@ void WJModule::FillRateAndSizeLists()
 {
     form_->RateList->clear();
     form_->SizeList->clear();
-    const std::vector<Rate> listed = listedRates(DemoMode, MaxRateCode);
-    for (const Rate &rate : listed)
-        form_->RateList->addItem(QString::fromLatin1(rate.text.data(), static_cast<int>(rate.text.size())));
-    RateCode = limitedRateCode(RateCode, MaxRateCode, listed);
-    const auto selected = std::find_if(listed.begin(), listed.end(), [this](const Rate &r) { return r.code == RateCode; });
-    selectAndRun(form_->RateList, selected == listed.end() ? -1 : static_cast<int>(selected - listed.begin()),
-                 [this] { RateListClick(); });
+    FillRateList();
 
     for (int entry = 1; entry <= sizeEntryCount(MaxSamples); ++entry)
         form_->SizeList->addItem(SizeEntryText(entry));
@@ -191,6 +195,17 @@ void WJModule::FillRateAndSizeLists()
     for (int index = 0; index < TriggerButtonCount(); ++index)
         PaintTriggerButton(index);
     BuildTriggerPatterns();
+}
+
+void WJModule::FillRateList()
+{
+    const std::vector<Rate> listed = listedRates(DemoMode, MaxRateCode);
+    for (const Rate &rate : listed)
+        form_->RateList->addItem(QString::fromLatin1(rate.text.data(), static_cast<int>(rate.text.size())));
+    RateCode = limitedRateCode(RateCode, MaxRateCode, listed);
+    const auto selected = std::find_if(listed.begin(), listed.end(), [this](const Rate &r) { return r.code == RateCode; });
+    selectAndRun(form_->RateList, selected == listed.end() ? -1 : static_cast<int>(selected - listed.begin()),
+                 [this] { RateListClick(); });
 }
 
 QString WJModule::SizeEntryText(int entry) const
@@ -229,8 +244,12 @@ void WJModule::SizeListClick()
         return;
     }
     const int index = form_->SizeList->currentIndex();
-    if (index < 0)
-        return;
+    if (index >= 0)
+        RemakeBuffer(index);
+}
+
+bool WJModule::RemakeBuffer(int index)
+{
     DataValid = false;
     NumberOfSamples = sizeEntrySamples(index);
     if (LogicBuffer != nullptr)
@@ -242,6 +261,7 @@ void WJModule::SizeListClick()
     }
     settings_.writeNumber(QStringLiteral("NumberOfSamples"), NumberOfSamples);
     PrintOutput(QStringLiteral("BufferAllocated"));
+    return LogicBuffer != nullptr;
 }
 
 void WJModule::InternalCLKClick()

@@ -73,9 +73,9 @@ public:
     virtual void EndProgram();
 
     // ---- handlers of the main window ----
-    void PodListClick();
-    void RateTestMenuClick();
-    void RateListClick();
+    virtual void PodListClick();
+    virtual void RateTestMenuClick();
+    virtual void RateListClick();
     virtual void SizeListClick();
     virtual void InternalCLKClick();
     void ExternalCLKClick();
@@ -118,11 +118,13 @@ public:
     virtual void SaveCaptureFile();
     virtual void OpenCaptureFile();
     void PrintFormImage();
-    void PrintMenuClick();
+    virtual void PrintMenuClick();
     // index 0..7: SignalLabel(index); 8: the ninth label of a program that has one.
     void SignalLabelClick(int index);
 
 protected:
+    // Fills RateList by MaxRateCode and selects the entry of RateCode.
+    virtual void FillRateList();
     // The measurement mode chosen in "Cursor Insta-measure".
     display::MeasureMode InstaMode() const;
     // Draws the measurement at x over trace `index` (after a redraw).
@@ -133,8 +135,9 @@ protected:
     // The label renamed by SignalLabelClick(index).
     virtual QLabel *SignalLabelOf(int index) const;
     // Selects the pod list entry of a pod id from a file and opens that pod;
-    // id 0 and ids not listed leave the pod alone.
-    void ReselectPod(uint32_t id);
+    // id 0 and ids not listed leave the pod alone. False when the rest of
+    // the file is not to be restored.
+    virtual bool ReselectPod(uint32_t id);
     // Shows "Could Not Read " and the file name.
     void ReportUnreadable(const QString &path);
     // Searches for the trigger buttons' sequence from the centre and centres
@@ -148,8 +151,16 @@ protected:
     // the buffer just made (false: not read; podId: the pod it was made with)
     // and putting the read settings into the window.
     virtual bool CaptureFileCount(const QString &path, uint32_t &count);
+    // The size list entry a file of `count` samples is read into; -1 for none.
+    virtual int SizeEntryOfFile(uint32_t count) const;
     virtual bool ReadCaptureFile(const QString &path, uint32_t &podId);
     virtual void RestoreCaptureFile();
+    // What every program restores alike: rate, search pattern, markers,
+    // names, the rate list with all nine rates, zoom and trigger pictures.
+    void RestoreSharedSlots();
+    // The Save slots that differ between programs (the rest is filled).
+    virtual void FillProgramSlots(CaptureFileSlots &fields);
+    const CaptureFileSlots &FileSlots() const { return fileSlots_; }
 
     // Text of size list entry i (1, 2, ...).
     virtual QString SizeEntryText(int entry) const;
@@ -158,6 +169,15 @@ protected:
     virtual void PaintTriggerButton(int index);
     // Opens the pod of the given id as the library's current pod.
     void OpenPod(uint32_t id);
+    // Fills the pod list with the pods present ("Demo" and demo mode when
+    // there is none), selects its first entry and returns that pod's id (0
+    // when none).
+    uint32_t ListPods();
+    // Closes the pod and opens the one of the selected PodList entry.
+    void ReopenSelectedPod();
+    // Replaces the buffer by one of size entry `index` (all &HFF) and stores
+    // the size; false when it cannot be made (then demo mode, no buffer).
+    bool RemakeBuffer(int index);
 
 private:
     toolkit::Services &services_;

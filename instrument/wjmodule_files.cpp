@@ -56,10 +56,8 @@ void WJModule::SaveCaptureFile()
     for (size_t k = 0; k < fields.names.size(); ++k)
         fields.names[k] = toWindows1252(SignalLabelOf(static_cast<int>(k))->text().toStdString());
     fields.rateCode = RateCode;
-    fields.sampleCount = static_cast<uint32_t>(ValidSamples);
     std::copy_n(TriggerConditions.begin(), 32, fields.bytes.begin() + CaptureFileSlots::FirstTriggerByte);
-    fields.bytes[CaptureFileSlots::ClockByte] = form_->InternalCLK->isChecked() ? 1 : 0;
-    fields.words = {static_cast<uint32_t>(form_->Acquisition.TriggerPositionScroll->value()),
+    fields.words = {0,
                    static_cast<uint32_t>(TriggerSample),
                    static_cast<uint32_t>(CenterSample),
                    static_cast<uint32_t>(SamplesPerPixel),
@@ -67,9 +65,23 @@ void WJModule::SaveCaptureFile()
                    static_cast<uint32_t>(CursorX),
                    static_cast<uint32_t>(CursorO),
                    numericId(form_->PodList->currentText())};
+    FillProgramSlots(fields);
     // A capture the user believes saved must not be lost unnoticed.
     if (SaveCaptureSlots(fields, localPath(path)) == 0)
         services_.messageBox(form_, QStringLiteral("Could Not Write ") + path);
+}
+
+void WJModule::FillProgramSlots(CaptureFileSlots &fields)
+{
+    fields.sampleCount = static_cast<uint32_t>(ValidSamples);
+    fields.bytes[CaptureFileSlots::ClockByte] = form_->InternalCLK->isChecked() ? 1 : 0;
+    fields.words[CaptureFileSlots::TriggerPosition] =
+        static_cast<uint32_t>(form_->Acquisition.TriggerPositionScroll->value());
+}
+
+int WJModule::SizeEntryOfFile(uint32_t count) const
+{
+    return SizeEntryForFile(count, form_->SizeList->count());
 }
 
 bool WJModule::CaptureFileCount(const QString &path, uint32_t &count)
@@ -104,7 +116,7 @@ void WJModule::OpenCaptureFile()
         ReportUnreadable(chosen);
         return;
     }
-    const int entry = SizeEntryForFile(count, form_->SizeList->count());
+    const int entry = SizeEntryOfFile(count);
     if (entry < 0) {
         ReportUnreadable(chosen);
         return;
@@ -121,8 +133,8 @@ void WJModule::OpenCaptureFile()
         ReportUnreadable(chosen);
         return;
     }
-    ReselectPod(podId);
-    RestoreCaptureFile();
+    if (ReselectPod(podId))
+        RestoreCaptureFile();
 }
 
 bool WJModule::ReadCaptureFile(const QString &path, uint32_t &podId)
@@ -138,10 +150,10 @@ bool WJModule::ReadCaptureFile(const QString &path, uint32_t &podId)
     return true;
 }
 
-void WJModule::ReselectPod(uint32_t id)
+bool WJModule::ReselectPod(uint32_t id)
 {
     if (id == 0)
-        return;
+        return true;
     QComboBox *list = form_->PodList;
     for (int i = 0; i < list->count(); ++i) {
         if (numericId(list->itemText(i)) != id)
@@ -151,11 +163,27 @@ void WJModule::ReselectPod(uint32_t id)
             ClosePod();
             OpenPod(numericId(list->currentText()));
         }
-        return;
+        return true;
     }
+    return true;
 }
 
 void WJModule::RestoreCaptureFile()
+{
+    RestoreSharedSlots();
+    const uint32_t position = fileSlots_.words[CaptureFileSlots::TriggerPosition];
+    form_->Acquisition.TriggerPositionScroll->setValue(position < 10 || position > 90 ? 10 : static_cast<int>(position));
+    ValidSamples = NumberOfSamples;
+    CenterDisplayOn(CenterSample);
+    DataValid = true;
+    if (fileSlots_.bytes[CaptureFileSlots::ClockByte] == 1)
+        toolkit::checkAndRun(form_->InternalCLK, [this] { InternalCLKClick(); });
+    else
+        toolkit::checkAndRun(form_->ExternalCLK, [this] { ExternalCLKClick(); });
+    RefreshDisplay();
+}
+
+void WJModule::RestoreSharedSlots()
 {
     const CaptureFileSlots &file = fileSlots_;
     RateCode = file.rateCode;
@@ -164,9 +192,6 @@ void WJModule::RestoreCaptureFile()
     CenterSample = file.word(CaptureFileSlots::CenterSample);
     CursorX = file.word(CaptureFileSlots::CursorX);
     CursorO = file.word(CaptureFileSlots::CursorO);
-
-    const uint32_t position = file.words[CaptureFileSlots::TriggerPosition];
-    form_->Acquisition.TriggerPositionScroll->setValue(position < 10 || position > 90 ? 10 : static_cast<int>(position));
     for (size_t k = 0; k < file.names.size(); ++k)
         SignalLabelOf(static_cast<int>(k))->setText(QString::fromStdString(fromWindows1252(file.names[k])));
 
@@ -191,15 +216,6 @@ void WJModule::RestoreCaptureFile()
     for (int i = 0; i < 32; ++i)
         if (TriggerConditions[i] <= Fall)
             PaintTriggerButton(i);
-
-    ValidSamples = NumberOfSamples;
-    CenterDisplayOn(CenterSample);
-    DataValid = true;
-    if (file.bytes[CaptureFileSlots::ClockByte] == 1)
-        toolkit::checkAndRun(form_->InternalCLK, [this] { InternalCLKClick(); });
-    else
-        toolkit::checkAndRun(form_->ExternalCLK, [this] { ExternalCLKClick(); });
-    RefreshDisplay();
 }
 
 void WJModule::PrintFormImage()

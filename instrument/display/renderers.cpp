@@ -39,13 +39,15 @@ void MarkerRenderer::Draw(std::span<PictureBox *const> traces, PictureBox &strip
 {
     if (!(x > 0 && x < width))
         return;
-    for (PictureBox *trace : traces) {
+    for (PictureBox *trace : lines ? traces : std::span<PictureBox *const>{}) {
         trace->setPenWidth(3);
         trace->line(x, 0, x, trace->height(), dark);
         trace->setPenWidth(1);
+        trace->setDotted(dotted);
         trace->line(x, 0, x, trace->height(), light);
+        trace->setDotted(false);
     }
-    strip.currentX = x - 4;
+    strip.currentX = x - labelOffset;
     strip.currentY = 0;
     strip.setForeColor(dark);
     strip.print(label, false);
@@ -69,7 +71,7 @@ void RulerRenderer::Draw(std::span<PictureBox *const> traces, PictureBox &ruler,
         first.line(x - 3, 0, x, 3, black);
         first.line(x + 3, 0, x, 3, black);
         first.line(x - 3, 0, x + 3, 0, black);
-        if (k == 5) {
+        if (k == 5 && centreLine) {
             for (PictureBox *trace : traces)
                 trace->line(x, 0, x, first.height(), paletteColor(7));
         }
@@ -80,14 +82,15 @@ void OverviewRenderer::Draw(PictureBox &overview, const Marks &marks) const
 {
     overview.clear();
     overview.setForeColor(paletteColor(8));
-    overview.print(" Overview");
+    if (!caption.isEmpty())
+        overview.print(caption);
     const double w = overview.width();
     const double h = overview.height();
     const double left = marks.viewStart * w;
     overview.box(left, 0, left + marks.viewWidth * w, h, paletteColor(8), true);
     overview.setPenWidth(1);
     overview.line(marks.trigger * w, 0, marks.trigger * w, h, paletteColor(4));
-    overview.line(marks.cursorO * w, 0, marks.cursorO * w, h, paletteColor(2));
+    overview.line(marks.cursorO * w, 0, marks.cursorO * w, h, cursorOColour);
     overview.line(marks.cursorX * w, 0, marks.cursorX * w, h, paletteColor(1));
 }
 

@@ -4,6 +4,7 @@
 // draw the arrays and positions they are given into picture boxes; the
 // window composes them in a fixed order. Colours and labels are parameters,
 // so every capture program draws with the same pieces.
+#include "colors.h"
 #include "picturebox.h"
 
 #include <QColor>
@@ -33,12 +34,16 @@ struct MarkerRenderer {
     QColor dark;
     QColor light;
     QString label;
+    double labelOffset = 4;   // the label starts this far left of the line
+    bool dotted = false;      // the thin line dotted
+    bool lines = true;        // false: only the label
     void Draw(std::span<PictureBox *const> traces, PictureBox &strip, double x, int width) const;
 };
 
 // Ticks of the ten divisions on the first trace, the centre line over every
 // trace and, when given, the nine division labels in the ruler.
 struct RulerRenderer {
+    bool centreLine = true;
     // labels: nine texts, or none for a ruler without labels.
     void Draw(std::span<PictureBox *const> traces, PictureBox &ruler, int width,
               const std::vector<QString> &labels) const;
@@ -54,6 +59,8 @@ struct OverviewRenderer {
         double cursorO = 0;
         double cursorX = 0;
     };
+    QString caption = QStringLiteral(" Overview");
+    QColor cursorOColour = toolkit::paletteColor(2);
     void Draw(PictureBox &overview, const Marks &marks) const;
 };
 

@@ -75,7 +75,7 @@ int WaveformDisplay::TraceWidth() const
     return TraceColumns(pictures_.Wave[0]->width());
 }
 
-void WaveformDisplay::RefreshDisplay(ViewState &view, const DisplaySource &source)
+void WaveformDisplay::RefreshDisplay(ViewState &view, const DisplaySource &source, const BandOf &bandOf)
 {
     const int w = TraceWidth();
     view.HairlineShown = false;
@@ -88,14 +88,20 @@ void WaveformDisplay::RefreshDisplay(ViewState &view, const DisplaySource &sourc
 
     for (PictureBox *trace : pictures_.Wave)
         trace->clear();
+    if (const std::optional<SelectionBand> band = bandOf ? bandOf(view, w) : std::nullopt) {
+        for (int i = 0; i < 8; ++i) {
+            if (band->channel == -1 || band->channel == i)
+                pictures_.Wave[i]->box(band->a, 0, band->b, pictures_.Wave[i]->height(), paletteColor(7), true);
+        }
+    }
     DrawTimeAxisAndReadouts(view, source);
 
     PictureBox &strip = *pictures_.XWindow;
     strip.clear();
     strip.currentX = 1;
     strip.currentY = 0;
-    strip.setForeColor(paletteColor(8));
-    strip.print(QStringLiteral(" Cursors"), false);
+    strip.setForeColor(paletteColor(style_.CursorsColour));
+    strip.print(style_.CursorsCaption, false);
 
     const LogicTraceRenderer trace;
     for (int i = 0; i < 8; ++i)
@@ -123,13 +129,13 @@ std::vector<QString> RulerLabels(const ViewState &view, const DisplaySource &sou
     return labels;
 }
 
-ReadoutTexts MakeReadouts(const ViewState &view, const DisplaySource &source)
+ReadoutTexts MakeReadouts(const ViewState &view, const DisplaySource &source, bool sampleValues)
 {
     auto readout = [&](int32_t sample) {
         QString text;
         if (source.InternalClock)
             text = QStringLiteral(" ") + QString::fromStdString(FormatTime(view, source.RateCode, sample));
-        if (!source.Capturing)
+        if (sampleValues && !source.Capturing)
             text += readoutValue(sample);
         return text;
     };
@@ -154,25 +160,32 @@ void WaveformDisplay::DrawTimeAxisAndReadouts(ViewState &view, const DisplaySour
     pictures_.TimeStamp->clear();
     RulerRenderer().Draw(pictures_.Wave, *pictures_.TimeStamp, w, RulerLabels(view, source, w));
 
-    const ReadoutTexts texts = MakeReadouts(view, source);
+    const ReadoutTexts texts = MakeReadouts(view, source, style_.SampleValues);
     drawReadout(*pictures_.XValue, paletteColor(1), texts.XValue);
     drawReadout(*pictures_.OValue, paletteColor(2), texts.OValue);
     drawReadout(*pictures_.TValue, paletteColor(4), texts.TValue);
     drawReadout(*pictures_.XtoOValue, paletteColor(0), texts.XtoOValue);
 }
 
-void WaveformDisplay::DrawOverview(const ViewState &view, const DisplaySource &source)
+OverviewRenderer::Marks OverviewMarks(const ViewState &view, int32_t numberOfSamples, int width)
 {
     OverviewRenderer::Marks marks;
-    if (source.NumberOfSamples != 0) {
-        const double n = source.NumberOfSamples;
+    if (numberOfSamples != 0) {
+        const double n = numberOfSamples;
         marks.viewStart = view.ScreenStart / n;
-        marks.viewWidth = VisibleSamples(view, TraceWidth()) / n;
+        marks.viewWidth = VisibleSamples(view, width) / n;
         marks.trigger = view.TriggerSample / n;
         marks.cursorO = view.CursorO / n;
         marks.cursorX = view.CursorX / n;
     }
-    OverviewRenderer().Draw(*pictures_.Overview, marks);
+    return marks;
+}
+
+void WaveformDisplay::DrawOverview(const ViewState &view, const DisplaySource &source)
+{
+    OverviewRenderer overview;
+    overview.caption = style_.OverviewCaption;
+    overview.Draw(*pictures_.Overview, OverviewMarks(view, source.NumberOfSamples, TraceWidth()));
 }
 
 void DrawHairline(std::span<PictureBox *const> traces, ViewState &view, double x)

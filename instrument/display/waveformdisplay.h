@@ -3,6 +3,7 @@
 // ruler with the readouts and the overview, composed from the renderers over
 // the columns the library computes once per redraw.
 #include "picturebox.h"
+#include "renderers.h"
 #include "screencolumns.h"
 #include "viewstate.h"
 
@@ -10,6 +11,8 @@
 #include <array>
 #include <span>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 namespace quelb::display {
@@ -40,16 +43,38 @@ struct DisplaySource {
     std::array<uint32_t, 10> TraceColors{};   // &HBBGGRR per signal
 };
 
+// How a program's display differs from the logic analyzer's.
+struct DisplayStyle {
+    bool SampleValues = true;        // readouts add the sample value at each marker
+    QString CursorsCaption = QStringLiteral(" Cursors");
+    int CursorsColour = 8;           // palette number of the caption in the cursor strip
+    QString OverviewCaption = QStringLiteral(" Overview"); // empty: none
+};
+
+// A grey band behind the traces from column a to column b (0 <= a, b <= W),
+// on one trace or on all eight; drawn before the ruler and the traces.
+struct SelectionBand {
+    double a = 0;
+    double b = 0;
+    int channel = 0;                 // -1: every trace
+};
+// The band of a view (once the redraw has placed it), or none.
+using BandOf = std::function<std::optional<SelectionBand>(const ViewState &view, int width)>;
+
 // The four readout texts of the view: times (with the internal clock) and
 // sample values at the X cursor, the O cursor and the trigger, and the X to O
 // distance.
 struct ReadoutTexts {
     QString XValue, OValue, TValue, XtoOValue;
 };
-ReadoutTexts MakeReadouts(const ViewState &view, const DisplaySource &source);
+ReadoutTexts MakeReadouts(const ViewState &view, const DisplaySource &source, bool sampleValues = true);
 
 // The nine ruler labels of a trace `width` columns wide; none with the external clock.
 std::vector<QString> RulerLabels(const ViewState &view, const DisplaySource &source, int width);
+
+// The overview bar's marks: positions as fractions of a buffer of
+// numberOfSamples (all 0 for an empty buffer), the view `width` columns wide.
+OverviewRenderer::Marks OverviewMarks(const ViewState &view, int32_t numberOfSamples, int width);
 
 // Creates the display pictures at their designed places: the ruler, the
 // traces and the cursor strip on the window, the overview and the readouts in
@@ -62,12 +87,15 @@ void DrawHairline(std::span<PictureBox *const> traces, ViewState &view, double x
 
 class WaveformDisplay {
 public:
-    explicit WaveformDisplay(const DisplayPictures &pictures) : pictures_(pictures) {}
+    explicit WaveformDisplay(const DisplayPictures &pictures, DisplayStyle style = {})
+        : pictures_(pictures), style_(std::move(style))
+    {
+    }
 
     // Trace width W in columns.
     int TraceWidth() const;
 
-    void RefreshDisplay(ViewState &view, const DisplaySource &source);
+    void RefreshDisplay(ViewState &view, const DisplaySource &source, const BandOf &bandOf = {});
     void DrawTimeAxisAndReadouts(ViewState &view, const DisplaySource &source);
     void DrawOverview(const ViewState &view, const DisplaySource &source);
 
@@ -76,6 +104,7 @@ public:
 
 private:
     DisplayPictures pictures_;
+    DisplayStyle style_;
     ScreenColumns columns_;
 };
 

@@ -2,8 +2,10 @@
 // TRG, and the pattern put out one byte per sample period.
 #include "podsim/generator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -23,6 +25,10 @@ constexpr uint8_t kUnderrun = 0x01;
 // The start condition is looked for this far ahead, at this step.
 constexpr int64_t kConditionHorizonNs = 50'000'000;
 constexpr int64_t kConditionStepNs = 20;
+// Beyond that, the pod looks again every kWaitStep; pacing as fast as the
+// host writes, each look runs kFastSearchNs of pod time ahead.
+constexpr auto kWaitStep = std::chrono::milliseconds(1);
+constexpr int64_t kFastSearchNs = 5'000'000;
 
 std::atomic<bool> realTimeWanted{false};
 
@@ -57,25 +63,46 @@ std::optional<Timing> decodeTable(std::span<const uint8_t> table)
     return timing;
 }
 
-bool trgLevel(const Pod &pod, int64_t ns)
+bool trgLevel(const LogicSource *trg, int64_t ns)
 {
-    const auto &trg = pod.inputs().trg;
     return trg ? trg->level(static_cast<double>(ns) * 1e-9) : true;
 }
 
-// Pod time of the first moment at or after `from` that meets the condition.
-std::optional<int64_t> findStart(const Pod &pod, Condition condition, int64_t from)
+bool met(Condition condition, bool before, bool now)
+{
+    switch (condition) {
+    case Condition::TrgHigh: return now;
+    case Condition::TrgLow: return !now;
+    case Condition::TrgRising: return !before && now;
+    case Condition::TrgFalling: return before && !now;
+    default: return true;
+    }
+}
+
+// Pod time of the first moment in from .. to that meets the condition, the
+// level just before `from` being `before`. A source that knows its edges is
+// followed edge by edge; any other is looked at every kConditionStepNs.
+std::optional<int64_t> findStart(const Pod &pod, Condition condition, int64_t from, int64_t to, bool before)
 {
     if (condition == Condition::AtOnce)
         return from;
-    bool before = trgLevel(pod, from);
-    for (int64_t t = from; t <= from + kConditionHorizonNs; t += kConditionStepNs) {
-        const bool now = trgLevel(pod, t);
-        const bool met = condition == Condition::TrgHigh      ? now
-                         : condition == Condition::TrgLow     ? !now
-                         : condition == Condition::TrgRising  ? (!before && now)
-                                                              : (before && !now);
-        if (met)
+    const LogicSource *trg = pod.inputs().trg.get();
+    if (const auto *edges = dynamic_cast<const EdgeSource *>(trg)) {
+        for (int64_t t = from; t <= to;) {
+            const bool now = trgLevel(trg, t);
+            if (met(condition, before, now))
+                return t;
+            before = now;
+            const double next = edges->nextEdge(static_cast<double>(t) * 1e-9);
+            if (!(next * 1e9 <= static_cast<double>(to)))
+                return std::nullopt;
+            t = std::max<int64_t>(t + 1, static_cast<int64_t>(std::ceil(next * 1e9)));
+        }
+        return std::nullopt;
+    }
+    for (int64_t t = from; t <= to; t += kConditionStepNs) {
+        const bool now = trgLevel(trg, t);
+        if (met(condition, before, now))
             return t;
         before = now;
     }
@@ -84,7 +111,10 @@ std::optional<int64_t> findStart(const Pod &pod, Condition condition, int64_t fr
 
 class Generator final : public ImageBehaviour {
 public:
-    explicit Generator(const ImageId &id) : id_(id), realTime_(realTimeWanted.load()) {}
+    explicit Generator(const ImageId &id)
+        : id_(id), realTime_(realTimeWanted.load()), hostBytesPerSecond_(captureModel().hostBytesPerSecond)
+    {
+    }
 
     ~Generator() override
     {
@@ -137,14 +167,95 @@ private:
     void begin(Pod &pod, const Timing &timing)
     {
         timing_ = timing;
-        startNs_ = findStart(pod, timing.condition, pod.timeNs());
-        if (!startNs_)
-            return; // the condition never comes: the writes stay pending
-        if (realTime_) {
-            const auto wait = std::chrono::nanoseconds(*startNs_ - pod.timeNs());
-            pacer_ = std::thread([this, &pod, due = std::chrono::steady_clock::now() + wait] { pace(pod, due); });
-        } else {
+        const int64_t now = pod.timeNs();
+        startNs_ = findStart(pod, timing.condition, now, now + kConditionHorizonNs, trgLevel(pod.inputs().trg.get(), now));
+        if (startNs_ && !realTime_) {
+            started(pod);
             put(pod);
+            return;
+        }
+        // A start condition further ahead (or a TRG source changed while the
+        // pod waits) is looked for on a thread of its own, as time goes on.
+        const auto due = std::chrono::steady_clock::now() +
+                         std::chrono::nanoseconds(startNs_ ? *startNs_ - now : 0);
+        pacer_ = std::thread([this, &pod, due, from = now] { run(pod, due, from); });
+    }
+
+    // Marks the start: CLK runs from here, one period per sample.
+    void started(Pod &pod)
+    {
+        pod.startClockOutput(*startNs_, timing_->cycles * 250.0 / 12);
+    }
+
+    bool sleepUntil(std::chrono::steady_clock::time_point due)
+    {
+        std::unique_lock lock(pacerMutex_);
+        return !pacerWake_.wait_until(lock, due, [this] { return stopping_; });
+    }
+
+    // Waits for the start condition (in pod time that keeps up with real
+    // time, or runs ahead of it when pacing as fast as the host writes),
+    // then paces the writes in real time.
+    void run(Pod &pod, std::chrono::steady_clock::time_point due, int64_t from)
+    {
+        const auto waitBegan = std::chrono::steady_clock::now();
+        bool before = pod.withLock([from](Pod &p) { return trgLevel(p.inputs().trg.get(), from); });
+        int64_t searched = from;
+        while (!pod.withLock([this](Pod &) { return startNs_.has_value(); })) {
+            if (!sleepUntil(std::chrono::steady_clock::now() + kWaitStep))
+                return;
+            const bool startsNow = pod.withLock([&](Pod &p) {
+                const int64_t to = realTime_ ? from + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                          std::chrono::steady_clock::now() - waitBegan).count()
+                                             : searched + kFastSearchNs;
+                startNs_ = findStart(p, timing_->condition, searched, to, before);
+                before = trgLevel(p.inputs().trg.get(), to);
+                searched = to + 1;
+                if (startNs_ && !realTime_) {
+                    started(p);
+                    put(p);
+                }
+                return startNs_.has_value();
+            });
+            if (startsNow)
+                due = waitBegan + std::chrono::nanoseconds(*startNs_ - from);
+        }
+        if (realTime_) {
+            pod.withLock([this](Pod &p) { started(p); });
+            pace(pod, due);
+        }
+    }
+
+    // Real time: a write is taken when the pod reaches it; none there by
+    // then (or one the host cannot have sent yet at its rate) is an underrun
+    // (unless the host has ended its writes), and the pod goes on with the
+    // next write to come.
+    void pace(Pod &pod, std::chrono::steady_clock::time_point due)
+    {
+        const auto periodNs = [this](uint64_t samples) {
+            return std::chrono::nanoseconds(sampleOffsetNs(samples) - sampleOffsetNs(0));
+        };
+        for (;;) {
+            if (!sleepUntil(due))
+                return;
+            const uint32_t taken = pod.withLock([this](Pod &p) -> uint32_t {
+                const PendingTransfer *write = p.pending(kPattern);
+                if (!write) {
+                    if (samplesOut_ > 0 && !hostIdle_)
+                        p.setStatus(kUnderrun);
+                    return 0;
+                }
+                const uint32_t length = write->length;
+                const uint64_t end = samplesOut_ + length;
+                if (hostBytesPerSecond_ > 0 && static_cast<double>(end) * 1e9 / hostBytesPerSecond_ >
+                                                   static_cast<double>(sampleOffsetNs(end) - sampleOffsetNs(0)))
+                    p.setStatus(kUnderrun);
+                takeWrite(p, *write);
+                p.completeOut(kPattern);
+                return length;
+            });
+            const auto now = std::chrono::steady_clock::now();
+            due = taken ? due + periodNs(taken) : now + std::chrono::microseconds(100);
         }
     }
 
@@ -175,41 +286,14 @@ private:
             pod.recordOutput(0xFF, level);
         }
         pod.advanceTime(*startNs_ + sampleOffsetNs(samplesOut_) - pod.timeNs());
-    }
-
-    // Real time: a write is taken when the pod reaches it; none there by
-    // then is an underrun (unless the host has ended its writes), and the
-    // pod goes on with the next write to come.
-    void pace(Pod &pod, std::chrono::steady_clock::time_point due)
-    {
-        const auto periodNs = [this](uint64_t samples) {
-            return std::chrono::nanoseconds(sampleOffsetNs(samples) - sampleOffsetNs(0));
-        };
-        for (;;) {
-            {
-                std::unique_lock lock(pacerMutex_);
-                if (pacerWake_.wait_until(lock, due, [this] { return stopping_; }))
-                    return;
-            }
-            const uint32_t taken = pod.withLock([this](Pod &p) -> uint32_t {
-                const PendingTransfer *write = p.pending(kPattern);
-                if (!write) {
-                    if (samplesOut_ > 0 && !hostIdle_)
-                        p.setStatus(kUnderrun);
-                    return 0;
-                }
-                const uint32_t length = write->length;
-                takeWrite(p, *write);
-                p.completeOut(kPattern);
-                return length;
-            });
-            const auto now = std::chrono::steady_clock::now();
-            due = taken ? due + periodNs(taken) : now + std::chrono::microseconds(100);
-        }
+        pod.extendClockOutput(samplesOut_);
     }
 
     const ImageId id_;
     const bool realTime_;
+    // How fast the computer sends (0 = no limit): in real time a write that
+    // cannot have arrived by its turn is an underrun.
+    const double hostBytesPerSecond_;
     std::optional<Timing> timing_;
     std::optional<int64_t> startNs_;
     uint64_t samplesOut_ = 0;
@@ -230,6 +314,14 @@ const BehaviourRegistration oldGenerator{ImageKind::OldGenerator, make};
 } // namespace
 
 void setGeneratorRealTime(bool realTime) { realTimeWanted.store(realTime); }
+
+void replayOutputs(Pod &pod, double atSeconds)
+{
+    const std::vector<OutputStep> steps = pod.outputs();
+    const double delay = steps.empty() ? 0 : atSeconds - static_cast<double>(steps.front().timeNs) * 1e-9;
+    for (int line = 0; line < 8; ++line)
+        pod.setLine(line, recordedLine(steps, line, delay));
+}
 
 std::shared_ptr<EdgeSource> recordedLine(const std::vector<OutputStep> &steps, int line, double delaySeconds)
 {

@@ -48,6 +48,25 @@ void Pod::recordOutput(uint8_t driveMask, uint8_t levels)
     outputs_.push_back({timeNs_, driveMask, levels});
 }
 
+std::vector<ClockRun> Pod::clkOutputs() const
+{
+    std::lock_guard lock(mutex_);
+    return {clockRuns_.begin(), clockRuns_.end()};
+}
+
+void Pod::startClockOutput(int64_t startNs, double periodNs)
+{
+    if (clockRuns_.size() == kClockRunsKept)
+        clockRuns_.pop_front();
+    clockRuns_.push_back({startNs, periodNs, 0});
+}
+
+void Pod::extendClockOutput(uint64_t cycles)
+{
+    if (!clockRuns_.empty())
+        clockRuns_.back().cycles = cycles;
+}
+
 uint8_t Pod::pinLevels(double seconds) const
 {
     uint8_t outside = inputs_.logicByte(seconds);

@@ -1,3 +1,4 @@
+#include "podsim/generator.h"
 #include "podsim/sim.h"
 
 #include <algorithm>
@@ -155,6 +156,8 @@ std::shared_ptr<Backend> makeSimulatedBackend(const std::string &scene)
     auto sim = podsim::loadScene(scene, &error);
     if (!sim)
         std::fprintf(stderr, "QUELBPOD_SIM: %s\n", error.c_str());
+    else
+        podsim::setGeneratorRealTime(true); // a program plays its waveforms as a pod would
     return sim;
 }
 

@@ -5,6 +5,14 @@
 
 namespace quelb::toolkit {
 
+QLabel *placedLabel(QWidget *parent, const QString &text, int left, int top, int width, int height)
+{
+    auto *l = place(new QLabel(text, parent), left, top, width, height);
+    l->setTextFormat(Qt::PlainText);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return l;
+}
+
 void selectAndRun(QComboBox *list, int index, const std::function<void()> &click)
 {
     {

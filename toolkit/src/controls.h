@@ -2,8 +2,11 @@
 // Selecting from code runs the same Click handling as the user's choice; Qt
 // emits nothing when the value does not change, so the handler is called here.
 // User choices reach the same handlers through activated/clicked.
+#include "colors.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <functional>
 #include <vector>
 
@@ -15,6 +18,17 @@ void selectAndRun(QComboBox *list, int index, const std::function<void()> &click
 
 // Checks the option button and runs click.
 void checkAndRun(QAbstractButton *option, const std::function<void()> &click);
+
+// Places a control at its design position and size in twips.
+template <typename Widget>
+Widget *place(Widget *widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(twipsRect(left, top, width, height));
+    return widget;
+}
+
+// A plain-text label at its design place, its text at the top left.
+QLabel *placedLabel(QWidget *parent, const QString &text, int left, int top, int width, int height);
 
 // A frame with its caption on the top border line, so controls placed near
 // its top stay inside the border.

@@ -62,7 +62,7 @@ public:
                 return {p, DecodeEnd::Stopped};
             count_ = 0;
             const uint8_t ref = static_cast<uint8_t>(s_.at(p) & both_);
-            prevDp_ = (ref & set_.dPlusMask) != 0;
+            prevDp_ = (ref & set_.dPlusMask) != 0 ? 1 : 0;
             const int64_t stop = E_ - 1;
             const int64_t found = p < stop ? findChange(s_, p, stop, both_, ref) : p;
             reportProgress(cb_, p == std::numeric_limits<int64_t>::min() ? p : p - 1, found);
@@ -113,8 +113,8 @@ private:
     // The bit for a J, K or SE1 state; false when the packet is abandoned.
     bool takeBit(uint8_t st)
     {
-        const bool dp = st & 1;
-        const bool ok = append(st == kSe1 ? 3 : static_cast<uint8_t>(1 ^ (dp ^ prevDp_)));
+        const uint8_t dp = st & 1;
+        const bool ok = append(st == kSe1 ? 3 : static_cast<uint8_t>(1 ^ dp ^ prevDp_));
         prevDp_ = dp;
         return ok;
     }
@@ -193,6 +193,17 @@ private:
             if (!(a == b && c != a) && b == c && c != a)
                 t = t + 1;
         }
+        // The bit list and the previous D+ level are kept in locals here:
+        // byte stores into the list would otherwise make every member be
+        // read again after each bit.
+        uint8_t *bits = bits_.data();
+        int count = count_;
+        uint8_t prevDp = prevDp_;
+        const bool preferSe0 = policy_.preferSe0;
+        const auto keep = [&] {
+            count_ = count;
+            prevDp_ = prevDp;
+        };
         while (inRange(t)) {
             const uint8_t x = stateOf(t), y = stateOf(t + 1);
             uint8_t chosen = x;
@@ -201,9 +212,10 @@ private:
             else if ((x ^ y) == 3) {
                 chosen = y;
                 t = t + 1;
-            } else if (policy_.preferSe0 && y == kSe0)
+            } else if (preferSe0 && y == kSe0)
                 chosen = y;
             if (chosen == kSe0) {
+                keep();
                 bool high = false;
                 if (t + 6 < endT)
                     for (int k = 0; k <= 6 && !high; ++k)
@@ -218,10 +230,16 @@ private:
                         return {false, whole ? static_cast<int64_t>(v) : position(static_cast<double>(v))};
                 return {true, 0};
             }
-            if (!takeBit(chosen))
+            const uint8_t dp = chosen & 1;
+            bits[count++] = chosen == kSe1 ? 3 : static_cast<uint8_t>(1 ^ dp ^ prevDp);
+            prevDp = dp;
+            if (count > kMaxBits) {
+                keep();
                 return abandon(static_cast<double>(t));
+            }
             t += step;
         }
+        keep();
         return {true, 0};
     }
 
@@ -366,7 +384,7 @@ private:
     std::vector<uint8_t> bits_, stuffed_;
     std::vector<int> bytes_;
     int count_ = 0;
-    bool prevDp_ = false;
+    uint8_t prevDp_ = 0; // 0 or 1
     bool setupPending_ = false;
     int64_t packetStart_ = 0;
 };

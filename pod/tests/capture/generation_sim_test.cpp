@@ -71,9 +71,11 @@ protected:
 
     // The level of the lines `periodNs` × (n + 1/2) after the first step,
     // sample by sample: what a receiver clocked by the pod would read.
-    std::vector<uint8_t> samplesOut(double periodNs, size_t count) const
+    std::vector<uint8_t> samplesOut(double periodNs, size_t count) const { return samplesOutOf(*pod, periodNs, count); }
+
+    static std::vector<uint8_t> samplesOutOf(const podsim::Pod &from, double periodNs, size_t count)
     {
-        const std::vector<OutputStep> steps = pod->outputs();
+        const std::vector<OutputStep> steps = from.outputs();
         std::vector<uint8_t> samples;
         if (steps.empty())
             return samples;
@@ -302,3 +304,71 @@ TEST_F(Generation, ALongLoopedBusyGenerationKeepsTheOutputRecordBounded)
 }
 
 } // namespace
+
+TEST_F(Generation, AStartConditionBeyondTheLookAheadOrSetWhileWaitingStillStarts)
+{
+    makePattern(kBlock, counting);
+    // TRG rises 200 ms after the start: far beyond the first look.
+    pod->setTrg(podsim::logicFunction([](double t) { return t >= 0.2; }));
+    ASSERT_EQ(StartGenerate(27, 0x81, pattern.data(), kBlock), 1);
+    ASSERT_TRUE(waitUntilEnded());
+    ASSERT_FALSE(pod->outputs().empty());
+    EXPECT_NEAR(static_cast<double>(pod->outputs().front().timeNs), 0.2e9, 50);
+
+    // TRG held low, then set high through the test API while the pod waits.
+    auto fresh = plug(4);
+    ASSERT_EQ(InitializeQVPodMirel(4), 1);
+    fresh->setTrg(podsim::constantLevel(false));
+    ASSERT_EQ(StartGenerate(27, 0x83, pattern.data(), kBlock), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(generateStatus().started, 0);
+    EXPECT_TRUE(fresh->outputs().empty());
+    fresh->setTrg(podsim::constantLevel(true));
+    ASSERT_TRUE(waitUntilEnded());
+    EXPECT_EQ(samplesOutOf(*fresh, 500, kBlock), std::vector<uint8_t>(pattern.begin(), pattern.end()));
+    sim->unplug(fresh);
+}
+
+TEST_F(Generation, ClkRunsAtTheSampleRateAndTheDataChangesOnTheChosenEdge)
+{
+    makePattern(kBlock, [](uint32_t i) { return static_cast<uint8_t>(i); });
+    for (const uint8_t flags : {uint8_t{0x80}, uint8_t{0x00}}) {
+        ASSERT_EQ(StartGenerate(17, flags, pattern.data(), kBlock), 1);
+        ASSERT_TRUE(waitUntilEnded());
+        const podsim::ClockRun clk = pod->clkOutputs().back();
+        EXPECT_DOUBLE_EQ(clk.periodNs, 1000);
+        EXPECT_GE(clk.cycles, kBlock) << "the pattern, then the idle blocks";
+        // Every change lies on a rising edge (bit 7 set) or a falling edge.
+        const double phase = flags & 0x80 ? 0 : 0.5;
+        const auto steps = pod->outputs();
+        for (size_t i = steps.size() - 200; i < steps.size(); ++i) {
+            const double cycles = (static_cast<double>(steps[i].timeNs) - static_cast<double>(clk.startNs)) / clk.periodNs;
+            EXPECT_NEAR(cycles - std::floor(cycles), phase, 1e-3) << "flags " << int(flags) << " step " << i;
+        }
+    }
+}
+
+TEST_F(Generation, AHostSlowerThanTheRateUnderrunsInRealTime)
+{
+    podsim::setGeneratorRealTime(true);
+    const podsim::CaptureModel before = podsim::captureModel();
+    podsim::CaptureModel model = before;
+    model.hostBytesPerSecond = 10e6;
+    podsim::setCaptureModel(model);
+    makePattern(2 * kBlock, counting);
+    for (const auto &[rate, broken] : {std::pair{87u, false}, std::pair{247u, true}}) {
+        auto fresh = plug(static_cast<uint16_t>(rate));
+        ASSERT_EQ(InitializeQVPodMirel(rate), 1);
+        ASSERT_EQ(StartGenerate(rate, 0x80, pattern.data(), 2 * kBlock), 1);
+        Status s = generateStatus();
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (s.running && s.status == 0 && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            s = generateStatus();
+        }
+        EXPECT_EQ(s.status != 0, broken) << "rate " << rate;
+        StopGenerate();
+        sim->unplug(fresh);
+    }
+    podsim::setCaptureModel(before);
+}

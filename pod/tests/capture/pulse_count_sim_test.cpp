@@ -75,11 +75,8 @@ TEST_F(PulseCounting, CountsThePulsesThePodGenerated)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     StopGenerate();
-    const auto steps = pod->outputs();
-    ASSERT_FALSE(steps.empty());
-    const double replayAt = 10e-6 - static_cast<double>(steps.front().timeNs) * 1e-9;
-    for (int line = 0; line < 8; ++line)
-        pod->setLine(line, podsim::recordedLine(steps, line, replayAt));
+    ASSERT_FALSE(pod->outputs().empty());
+    podsim::replayOutputs(*pod, 10e-6);
 
     ASSERT_EQ(StartPulseCount(67, 0, 0), 1);
     EXPECT_EQ(countsOnceAt({100, 1, 0, 0, 0, 0, 0, 0}), (Counts{100, 1, 0, 0, 0, 0, 0, 0}));

@@ -18,9 +18,17 @@ namespace podsim {
 
 // As fast as the host sends (pod time only; the default, for tests), or
 // paced in real time: each 64 KiB write is taken when the pod reaches it,
-// and a write that is not there by then is an underrun (non-zero status).
+// and a write that is not there by then is an underrun (non-zero status), as
+// is one the host cannot have sent by then at its rate
+// (`CaptureModel::hostBytesPerSecond`, a scene's `host`). Programs on a
+// scene (QUELBPOD_SIM) generate in real time.
 // Applies to generator images started afterwards.
 void setGeneratorRealTime(bool realTime);
+
+// The pod's recorded outputs played back on its eight inputs, the first
+// recorded step at `atSeconds` of input time: a capture samples its inputs
+// from time 0 at its start, so it then reads what was generated.
+void replayOutputs(Pod &pod, double atSeconds = 0);
 
 // Line n of recorded outputs as an input, shifted by `delaySeconds` (the
 // level before the first step is that step's level).

@@ -102,6 +102,16 @@ struct OutputStep {
     uint8_t levels;
 };
 
+// The CLK pin while the pod drives it as the sample clock: rising at
+// startNs + k x periodNs and falling half a period later, for k < cycles.
+struct ClockRun {
+    int64_t startNs;
+    double periodNs;
+    uint64_t cycles;
+};
+// The newest runs kept.
+constexpr size_t kClockRunsKept = 1000;
+
 // A host request waiting on a bulk endpoint, as a behaviour sees it.
 struct PendingTransfer {
     uint8_t endpoint;
@@ -140,6 +150,7 @@ public:
     std::vector<OutputStep> outputs() const;
     uint64_t outputsDropped() const;
     void setOutputLimit(size_t steps);
+    std::vector<ClockRun> clkOutputs() const;
     std::vector<uint8_t> eepromContents() const;
     void setEepromContents(size_t address, const std::vector<uint8_t> &bytes);
     bool cpuHeld() const;
@@ -163,6 +174,9 @@ public:
     int64_t timeNs() const { return timeNs_; }
     void advanceTime(int64_t ns) { timeNs_ += ns; }
     void recordOutput(uint8_t driveMask, uint8_t levels);
+    // A new run of CLK, and how many periods of the newest run went out.
+    void startClockOutput(int64_t startNs, double periodNs);
+    void extendClockOutput(uint64_t cycles);
     // Level of line n as the pod's pins show it now: the driven level, else
     // the outside source, else the pull-up.
     uint8_t pinLevels(double seconds) const;
@@ -222,6 +236,7 @@ private:
     std::deque<OutputStep> outputs_;
     size_t outputLimit_ = kDefaultOutputSteps;
     uint64_t outputsDropped_ = 0;
+    std::deque<ClockRun> clockRuns_;
     uint8_t driveMask_ = 0;
     uint8_t driveLevels_ = 0;
     std::array<int8_t, 8> wires_{-1, -1, -1, -1, -1, -1, -1, -1};

@@ -1,0 +1,28 @@
+// quelbqvmso: the mixed-signal oscilloscope. The splash stays up while the
+// main window loads (pod search, speed test, buffers, calibration), then the
+// main window runs.
+#include "frmsplash.h"
+#include "msoform.h"
+#include "msomodule.h"
+#include "services.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quelbqvmso"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quelb QV Mixed Signal Oscilloscope"));
+    QApplication::setApplicationVersion(QStringLiteral(QUELB_VERSION));
+
+    const auto services = quelb::toolkit::makeQtServices();
+    quelb::mso::MsoModule module(*services);
+    quelb::mso::MsoForm form(module);
+    quelb::decoders::frmSplash splash(
+        {{QStringLiteral("Quelb QV"), 36}, {QStringLiteral("Mixed Signal Oscilloscope"), 20.25}});
+    splash.Load([&form]() -> QWidget * {
+        form.Load();
+        return &form;
+    });
+    return QApplication::exec();
+}

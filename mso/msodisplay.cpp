@@ -1,0 +1,241 @@
+#include "msodisplay.h"
+
+#include "analogrenderers.h"
+#include "analogscale.h"
+#include "colors.h"
+#include "msoform.h"
+#include "msomodule.h"
+#include "numtext.h"
+#include "renderers.h"
+#include "timetext.h"
+
+#include <quelbpod/quelbpod.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quelb::mso {
+
+using toolkit::bgrColor;
+using toolkit::paletteColor;
+
+namespace {
+
+QString text(const std::string &s)
+{
+    return QString::fromStdString(s);
+}
+
+void readout(PictureBox &box, const QColor &colour, const QString &value)
+{
+    box.clear();
+    box.setForeColor(colour);
+    box.print(value, false);
+}
+
+// A dotted line across the trace at a row.
+void levelLine(PictureBox &trace, double row, const QColor &colour)
+{
+    trace.setPenWidth(1);
+    trace.setDotted(true);
+    trace.line(1, row, trace.width(), row, colour);
+    trace.setDotted(false);
+}
+
+void mark(PictureBox &strip, double row, const QString &label, const QColor &colour)
+{
+    strip.currentX = 2;
+    strip.currentY = row - 6;
+    strip.setForeColor(colour);
+    strip.print(label, false);
+}
+
+} // namespace
+
+QString VoltsReadout(float volts)
+{
+    return QStringLiteral("  ") + text(numtext::format(volts, "##0.0#")) + QStringLiteral("V");
+}
+
+FrequencyTexts FrequencyReadouts(double periodSeconds)
+{
+    if (periodSeconds == 0)
+        return {};
+    return {text(numtext::format(1 / periodSeconds, "#0.0#")) + QStringLiteral("Hz"),
+            text(numtext::format(periodSeconds, "#0.0####")) + QStringLiteral("s")};
+}
+
+QString ReciprocalReadout(double dxNs)
+{
+    if (dxNs == 0)
+        return {};
+    const double f = 1e9 / std::fabs(dxNs);
+    const char *unit = "GHz";
+    double value = f / 1e9;
+    if (f < 1e3) {
+        unit = "Hz";
+        value = f;
+    } else if (f < 1e6) {
+        unit = "kHz";
+        value = f / 1e3;
+    } else if (f < 1e9) {
+        unit = "MHz";
+        value = f / 1e6;
+    }
+    return QStringLiteral(" ") + text(numtext::format(value, "##0.0#")) + QString::fromLatin1(unit);
+}
+
+int MsoDisplay::TraceWidth() const
+{
+    return display::TraceColumns(shared_.Wave[0]->width());
+}
+
+void MsoDisplay::RefreshDisplay(MsoModule &m)
+{
+    const int w = TraceWidth();
+    m.HairlineShown = false;
+    m.LevelHairlineShown = false;
+    display::ReadZoomMirrors(m);
+    display::KeepCentreInBuffer(m, w, m.NumberOfSamples);
+    if (m.Capturing || m.LogicBuffer == nullptr)
+        columns_.Empty(w);
+    else
+        columns_.Compute(m.LogicBuffer, m, w);
+
+    for (PictureBox *trace : shared_.Wave)
+        trace->clear();
+    analog_.Wave8->clear();
+    DrawTimeAxisAndReadouts(m);
+    DrawScopeTrace(m);
+
+    PictureBox &strip = *shared_.XWindow;
+    strip.clear();
+    strip.currentX = 1;
+    strip.currentY = 0;
+    strip.setForeColor(paletteColor(0));
+    strip.print(QStringLiteral("Cursors"), false);
+
+    const display::LogicTraceRenderer logic;
+    for (int i = 0; i < 8; ++i)
+        logic.Draw(*shared_.Wave[static_cast<size_t>(i)], columns_.TraceVectors(i), columns_.width(),
+                   bgrColor(m.TraceColors[static_cast<size_t>(i)]));
+
+    std::array<PictureBox *, 9> traces{};
+    std::copy(shared_.Wave.begin(), shared_.Wave.end(), traces.begin());
+    traces[8] = analog_.Wave8;
+    const display::MarkerRenderer trigger{paletteColor(4), paletteColor(12), QStringLiteral("T"), 4, true, true};
+    const display::MarkerRenderer x2{paletteColor(3), paletteColor(11), QStringLiteral("X2"), 8, true,
+                                     m.ShowXCursors};
+    const display::MarkerRenderer x1{paletteColor(1), paletteColor(9), QStringLiteral("X1"), 8, true,
+                                     m.ShowXCursors};
+    trigger.Draw(traces, strip, display::ColumnOf(m, m.TriggerSample), w);
+    x2.Draw(traces, strip, display::ColumnOf(m, m.CursorO), w);
+    x1.Draw(traces, strip, display::ColumnOf(m, m.CursorX), w);
+
+    DrawOverview(m);
+}
+
+void MsoDisplay::DrawTimeAxisAndReadouts(MsoModule &m)
+{
+    const int w = TraceWidth();
+    display::ReadZoomMirrors(m);
+    shared_.TimeStamp->clear();
+
+    PictureBox &analog = *analog_.Wave8;
+    analog.setPenWidth(1);
+    analog.setDotted(false);
+    const double h = analog.height();
+    for (int i = 1; i <= 8; ++i)
+        analog.line(0, i * h / 8, w, i * h / 8, bgrColor(0x808080));
+    display::DisplaySource source;
+    source.RateCode = m.RateCode;
+    source.InternalClock = true;
+    display::RulerRenderer ruler;
+    ruler.centreLine = false;
+    ruler.Draw(shared_.Wave, *shared_.TimeStamp, w, display::RulerLabels(m, source, w));
+    for (int i = 1; i <= 9; ++i)
+        analog.line(w / 10.0 * i, 0, w / 10.0 * i, h, paletteColor(8));
+
+    auto time = [&m](int32_t sample) {
+        return QStringLiteral(" ") + text(display::FormatTime(m, m.RateCode, sample));
+    };
+    readout(*shared_.XValue, paletteColor(1), time(m.CursorX));
+    readout(*shared_.OValue, paletteColor(3), time(m.CursorO));
+    readout(*shared_.TValue, paletteColor(4), time(m.TriggerSample));
+    display::ViewState fromX = m;
+    fromX.TimeReference = 1;
+    const double dx = display::SampleTimeNs(fromX, m.RateCode, m.CursorO);
+    readout(*shared_.XtoOValue, paletteColor(0), QStringLiteral(" ") + text(display::TimeText(dx)));
+    readout(*analog_.FreqX, paletteColor(0), ReciprocalReadout(display::SampleToTime(fromX, m.RateCode, m.CursorO)));
+}
+
+void MsoDisplay::DrawScopeTrace(MsoModule &m)
+{
+    PictureBox &trace = *analog_.Wave8;
+    const int w = TraceWidth();
+    const auto h = static_cast<int16_t>(std::min(trace.height(), 32767));
+    if (auto volts = VoltsPerDivOf(m.VoltsDivIndex))
+        m.VoltsPerDiv = *volts;
+    const float vpd = m.VoltsPerDiv;
+    const float p = static_cast<float>(m.msoForm().Ch1Offset->value() / 10.0);
+    const float triggerVolts = static_cast<float>(m.msoForm().VScroll1->value() / 10.0);
+    const float s = m.FractionalSamplesPerPixel;
+
+    // Columns follow the trace width; the library reads no sample while a
+    // capture writes the buffers.
+    columnMin_.assign(static_cast<size_t>(w), NoSample);
+    columnMax_.assign(static_cast<size_t>(w), NoSample);
+    const uint32_t zoom = static_cast<uint32_t>(std::max(numtext::roundHalfEven(s * 1024.0), 1.0));
+    if (!m.Capturing && m.ScopeBuffer != nullptr && w > 0)
+        ScaleScopeDataToScreenNew(m.ScopeBuffer, columnMin_.data(), columnMax_.data(), m.ScreenStart,
+                                  static_cast<uint32_t>(w), zoom);
+
+    levelLine(trace, SampleToScreenY(128, vpd, p, h, VerticalDivisions), bgrColor(0x6000));
+    PictureBox &strip = *analog_.YWindow;
+    strip.clear();
+    const double t = VoltsToScreenY(triggerVolts, vpd, p, h, VerticalDivisions);
+    if (m.TriggerLevelChanged) {
+        levelLine(trace, t, paletteColor(12));
+        m.TriggerLevelChanged = false;
+    }
+    mark(strip, t, QStringLiteral("T"), paletteColor(5));
+    const double y1 = VoltsToScreenY(m.CursorY1, vpd, p, h, VerticalDivisions);
+    const double y2 = VoltsToScreenY(m.CursorY2, vpd, p, h, VerticalDivisions);
+    if (m.ShowYCursors) {
+        levelLine(trace, y1, paletteColor(13));
+        levelLine(trace, y2, paletteColor(14));
+    }
+    mark(strip, y1, QStringLiteral("Y1"), paletteColor(5));
+    mark(strip, y2, QStringLiteral("Y2"), paletteColor(6));
+
+    AnalogTraceRenderer{vpd, p, bgrColor(m.ScopeTraceColor)}.Draw(trace, columnMin_, columnMax_, s, zoom);
+
+    const TraceExtremes extremes = FillLevelHistogram(columnMin_, columnMax_, histogram_);
+    const TopAndBottom levels = MeasureTopAndBottom(histogram_, 0);
+    readout(*analog_.TopValue, bgrColor(0x404040), VoltsReadout(LevelToVolts(levels.top)));
+    readout(*analog_.BottomValue, bgrColor(0x404040), VoltsReadout(LevelToVolts(levels.bottom)));
+    trace.setForeColor(bgrColor(m.ScopeTraceColor));
+
+    readout(*analog_.MinValue, Qt::black, VoltsReadout(CountToVolts(static_cast<uint8_t>(extremes.lowest))));
+    readout(*analog_.MaxValue, Qt::black, VoltsReadout(CountToVolts(static_cast<uint8_t>(extremes.highest))));
+    readout(*analog_.Y1Value, paletteColor(5), VoltsReadout(m.CursorY1));
+    readout(*analog_.Y2Value, paletteColor(6), VoltsReadout(m.CursorY2));
+    readout(*analog_.DeltaY, Qt::black, VoltsReadout(m.CursorY2 - m.CursorY1));
+
+    const FrequencyTexts frequency = [&]() -> FrequencyTexts {
+        const std::optional<double> period = CrossingPeriod(FindCrossings(columnMin_, extremes), s, m.RateCode);
+        return period ? FrequencyReadouts(*period) : FrequencyTexts{};
+    }();
+    readout(*analog_.FreqValue, Qt::black, frequency.frequency);
+    readout(*analog_.PeriodValue, Qt::black, frequency.period);
+}
+
+void MsoDisplay::DrawOverview(MsoModule &m)
+{
+    display::OverviewRenderer overview;
+    overview.caption.clear();
+    overview.cursorOColour = paletteColor(3);
+    overview.Draw(*shared_.Overview, display::OverviewMarks(m, m.NumberOfSamples, TraceWidth()));
+}
+
+} // namespace quelb::mso

@@ -1,0 +1,65 @@
+#pragma once
+// The redraw of the mixed-signal window: the logic traces of the shared
+// display, the analog trace with its grid, level lines and Y cursors, the
+// time ruler with its readouts, the markers over all nine traces and the
+// overview, composed from the renderers over the columns the library
+// computes once per redraw.
+#include "levels.h"
+#include "screencolumns.h"
+#include "waveformdisplay.h"
+
+#include <QString>
+#include <vector>
+
+namespace quelb::mso {
+
+class MsoModule;
+using toolkit::PictureBox;
+
+// The analog trace and the measurement readouts, under their designer names.
+struct MsoPictures {
+    PictureBox *Wave8 = nullptr;      // the analog trace, Wave(8)
+    PictureBox *YWindow = nullptr;    // the Y cursor strip right of it
+    PictureBox *FreqX = nullptr;      // 1/dX
+    PictureBox *MaxValue = nullptr, *MinValue = nullptr;
+    PictureBox *Y1Value = nullptr, *Y2Value = nullptr, *DeltaY = nullptr;
+    PictureBox *FreqValue = nullptr, *PeriodValue = nullptr;
+    PictureBox *TopValue = nullptr, *BottomValue = nullptr;
+};
+
+// Readout texts: "  " + volts ("##0.0#") + "V", and the frequency and period
+// of a crossing period.
+QString VoltsReadout(float volts);
+struct FrequencyTexts {
+    QString frequency, period;
+};
+FrequencyTexts FrequencyReadouts(double periodSeconds);
+// " " and 1 / |dX| with its unit; empty when dX is 0.
+QString ReciprocalReadout(double dxNs);
+
+class MsoDisplay {
+public:
+    MsoDisplay(const display::DisplayPictures &shared, const MsoPictures &analog)
+        : shared_(shared), analog_(analog) {}
+
+    // Columns of the traces: the width of Wave(0), at most 4095.
+    int TraceWidth() const;
+
+    void RefreshDisplay(MsoModule &m);
+    void DrawTimeAxisAndReadouts(MsoModule &m);
+    void DrawScopeTrace(MsoModule &m);
+    void DrawOverview(MsoModule &m);
+
+    const std::vector<uint32_t> &ColumnMin() const { return columnMin_; }
+    const std::vector<uint32_t> &ColumnMax() const { return columnMax_; }
+    const LevelHistogram &Histogram() const { return histogram_; }
+
+private:
+    display::DisplayPictures shared_;
+    MsoPictures analog_;
+    display::ScreenColumns columns_;
+    std::vector<uint32_t> columnMin_, columnMax_;
+    LevelHistogram histogram_{};
+};
+
+} // namespace quelb::mso

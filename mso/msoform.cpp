@@ -1,0 +1,242 @@
+#include "msoform.h"
+
+#include "analogscale.h"
+#include "colors.h"
+#include "controls.h"
+#include "msomodule.h"
+#include "windowsize.h"
+
+#include <QMenuBar>
+#include <cmath>
+
+namespace quelb::mso {
+
+using toolkit::PictureBox;
+using toolkit::twipsRect;
+
+namespace {
+
+// Design size in twips; the height is fixed, and what the caption, menu bar
+// and borders take of it.
+constexpr int DesignWidth = 17100, DesignHeight = 9255;
+constexpr int FrameHeight = 750;
+constexpr int TraceLeft = 1680;
+constexpr int AnalogTop = 240, AnalogHeight = 2055;
+constexpr int LogicTop = 2340;
+constexpr int BottomTop = 5640, BottomHeight = 2055;
+
+using toolkit::place;
+
+QLabel *label(QWidget *parent, const QString &text, int left, int top, int width, int height)
+{
+    return toolkit::placedLabel(parent, text, left, top, width, height);
+}
+
+PictureBox *picture(QWidget *parent, int left, int top, int width, int height)
+{
+    auto *box = place(new PictureBox(parent), left, top, width, height);
+    box->setBackColor(parent->palette().color(QPalette::Window));
+    return box;
+}
+
+QScrollBar *verticalBar(QWidget *parent, int left, int top, int height)
+{
+    auto *bar = place(new QScrollBar(Qt::Vertical, parent), left, top, 240, height);
+    // Tenths of a volt, 100 at the top and -100 at the bottom.
+    bar->setRange(-100, 100);
+    bar->setInvertedAppearance(true);
+    bar->setInvertedControls(true);
+    bar->setValue(0);
+    return bar;
+}
+
+// Labels around a knob at its positions' pointer angles.
+void knobLabels(QWidget *frame, QRect knob, int positions, const std::vector<std::pair<int, QString>> &labels,
+                int radius)
+{
+    QFont small(QStringLiteral("Arial"));
+    small.setPointSizeF(6.75);
+    const double cx = knob.center().x() * toolkit::TwipsPerPixel, cy = knob.center().y() * toolkit::TwipsPerPixel;
+    for (const auto &[index, text] : labels) {
+        const double a = KnobPointerAngle(index, positions) * 3.1415927 / 180;
+        auto *l = label(frame, text, static_cast<int>(cx + radius * std::cos(a) - 240),
+                        static_cast<int>(cy - radius * std::sin(a) - 100), 480, 200);
+        l->setFont(small);
+        l->setAlignment(Qt::AlignCenter);
+    }
+}
+
+} // namespace
+
+MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(module)
+{
+    setWindowTitle(QStringLiteral("Quelb QV Mixed Signal Oscilloscope"));
+    QWidget *client = centralWidget();
+    Label6->setText(QStringLiteral("Mixed Signal Oscilloscope"));
+
+    // What the logic analyzer has and this program has not: the external
+    // clock, its qualifiers and the Clear button of the trigger grid.
+    // the Find buttons and the Help button.
+    for (QWidget *unused : std::initializer_list<QWidget *>{Form1::Command6, Form1::Command10, Form1::Command11,
+                                                            Form1::Command20, ExternalCLK, InternalCLK, TRIGValid,
+                                                            CLKEdge, Label11, Label12, Label4})
+        unused->hide();
+
+    // Traces: the analog one on top, the logic ones below, one width.
+    const int traceWidth = DesignWidth - display::TraceWidthMargin;
+    Display.TimeStamp->setGeometry(twipsRect(TraceLeft, 0, traceWidth, 255));
+    for (int i = 0; i < 8; ++i)
+        Display.Wave[static_cast<size_t>(i)]->setGeometry(twipsRect(TraceLeft, LogicTop + 360 * i, traceWidth, 375));
+    Display.XWindow->setGeometry(twipsRect(TraceLeft, LogicTop + 2880, traceWidth, 255));
+    // Left of the logic traces: their names, then the trigger grid.
+    QFont small(QStringLiteral("Arial"));
+    small.setPointSizeF(6.75);
+    Label7->setGeometry(twipsRect(660, LogicTop - 240, 1200, 255));
+    Label7->setText(QStringLiteral("  1    2    3    4"));
+    for (int i = 0; i < 32; ++i) {
+        Trig[static_cast<size_t>(i)]->setGeometry(twipsRect(660 + 255 * (i / 8), LogicTop + 360 * (i % 8), 270, 330));
+        Trig[static_cast<size_t>(i)]->setIconSize(QSize(14, 14));
+    }
+    for (int i = 0; i < static_cast<int>(SignalLabel.size()); ++i) {
+        SignalLabel[static_cast<size_t>(i)]->setGeometry(twipsRect(0, LogicTop + 60 + 360 * i, 660, 255));
+        SignalLabel[static_cast<size_t>(i)]->setFont(small);
+    }
+
+    Analog.Wave8 = picture(client, TraceLeft, AnalogTop, traceWidth, AnalogHeight);
+    Analog.Wave8->setBackColor(Qt::black);
+    Analog.YWindow = picture(client, DesignWidth - 540, AnalogTop, 375, AnalogHeight);
+    Analog.YWindow->setToolTip(QStringLiteral("Left Click places Y1 cursor.  Right Click places Y2 cursor"));
+    Analog.YWindow->setMouseTracking(true);   // the level hairline follows the pointer
+    VScroll1 = verticalBar(client, TraceLeft - 240, AnalogTop, AnalogHeight);
+    VScroll1->setToolTip(QStringLiteral("Trigger level"));
+    Ch1Offset = verticalBar(client, DesignWidth - 780, AnalogTop, AnalogHeight);
+    Ch1Offset->setToolTip(QStringLiteral("Trace position"));
+    SignalLabel8 = label(client, QStringLiteral("CH 1"), 120, AnalogTop, 975, 255);
+    SignalLabel8->setAutoFillBackground(true);
+    Command15 = place(new QPushButton(QStringLiteral("CH1"), client), 120, AnalogTop + 360, 615, 315);
+    Command19 = place(new QPushButton(QStringLiteral("CH2"), client), 780, AnalogTop + 360, 615, 315);
+    Command6 = place(new QPushButton(QStringLiteral("Y1"), client), 120, AnalogTop + 1440, 615, 315);
+    Command10 = place(new QPushButton(QStringLiteral("Y2"), client), 780, AnalogTop + 1440, 615, 315);
+    Trig32 = place(new QToolButton(client), 120, AnalogTop + 840, 375, 375);
+    Trig32->setIconSize(QSize(21, 21));
+    Trig32->setToolTip(QStringLiteral("Click here to trigger on a rising or falling edge of the analog channel"));
+    Command11 = place(new QPushButton(QStringLiteral("On"), client), DesignWidth - 540, AnalogTop + AnalogHeight + 30,
+                      375, 255);
+    Command11->setToolTip(QStringLiteral("Turn On/Off Y cursors"));
+
+    // Bottom row: pod status, acquisition, display control, measurements, knobs.
+    auto *podStatus = place(new toolkit::Frame(QStringLiteral("Pod Status"), client), 120, BottomTop, 1455, 1215);
+    podStatus->lower();
+    PodList->setGeometry(twipsRect(240, BottomTop + 240, 1215, 315));
+    Light = picture(client, 240, BottomTop + 720, 255, 255);
+    DemoOn = label(client, QStringLiteral("No Quelb"), 600, BottomTop + 720, 855, 255);
+    Label5->setGeometry(twipsRect(0, BottomTop + 1320, 1695, 375));
+    Label6->setGeometry(twipsRect(0, BottomTop + 1680, 1695, 495));
+    Label6->setWordWrap(true);
+
+    AcquisitionControl->setGeometry(twipsRect(1680, BottomTop, 3615, BottomHeight));
+    InstaMeasure->move(toolkit::twips(1680), toolkit::twips(BottomTop + BottomHeight + 45));
+    FileControl->move(toolkit::twips(6360), toolkit::twips(BottomTop + BottomHeight + 45));
+    SizeList->setGeometry(twipsRect(1680, 240, 1815, 315));
+    Label2->setGeometry(twipsRect(1680, 600, 255, 255));
+    RateList->setGeometry(twipsRect(1680, 840, 1815, 315));
+
+    DisplayControl->setGeometry(twipsRect(5400, BottomTop, 4575, BottomHeight));
+    label(DisplayControl, QStringLiteral("1/dX"), 120, 1740, 420, 255);
+    Analog.FreqX = picture(DisplayControl, 540, 1740, 765, 255);
+
+    auto *measurements = place(new toolkit::Frame(QStringLiteral("Measurements"), client), 10080, BottomTop, 2535,
+                               BottomHeight);
+    const std::pair<const char *, PictureBox **> rows[] = {
+        {"Max", &Analog.MaxValue},   {"Min", &Analog.MinValue},     {"Top", &Analog.TopValue},
+        {"Bottom", &Analog.BottomValue}, {"Y1", &Analog.Y1Value},   {"Y2", &Analog.Y2Value},
+        {"dY=Y2-Y1", &Analog.DeltaY}, {"Freq", &Analog.FreqValue}, {"Period", &Analog.PeriodValue}};
+    int top = 210;
+    for (const auto &[caption, box] : rows) {
+        label(measurements, QString::fromLatin1(caption), 120, top, 735, 200);
+        *box = picture(measurements, 855, top, 1560, 200);
+        top += 200;
+    }
+
+    auto *volts = place(new toolkit::Frame(QStringLiteral("Volts/Division"), client), 12720, BottomTop, 2055,
+                        BottomHeight);
+    Picture1 = picture(volts, 420, 420, 1215, 1215);
+    Picture1->setScale(PictureBox::Scale::Twips);
+    Picture1->setToolTip(QStringLiteral("Changes the Volts per division"));
+    knobLabels(volts, Picture1->geometry(), VoltsKnobPositions,
+               {{0, "2V"}, {1, "1V"}, {2, "500mV"}, {3, "200mV"}, {4, "100mV"}, {7, "5V"}}, 820);
+
+    auto *seconds = place(new toolkit::Frame(QStringLiteral("Seconds/Division"), client), 14880, BottomTop, 2100,
+                          BottomHeight);
+    Picture4 = picture(seconds, 300, 300, 1515, 1515);
+    Picture4->setScale(PictureBox::Scale::Twips);
+    Picture3 = picture(Picture4, 150, 150, 1215, 1215);
+    Picture3->setScale(PictureBox::Scale::Twips);
+    Picture3->setToolTip(QStringLiteral("Changes the seconds per division"));
+    std::vector<std::pair<int, QString>> times;
+    const char *timeLabels[] = {"500", "200", "100", "50", "20", "10", "5", "2", "1", "500", "200", "100",
+                                "50",  "20",  "10",  "5",  "2",  "1",  "500", "200", "100", "ns", "2", "1"};
+    for (int i = 0; i < TimebaseKnobPositions; ++i)
+        times.emplace_back(i, QString::fromLatin1(timeLabels[i]));
+    knobLabels(seconds, Picture4->geometry(), TimebaseKnobPositions, times, 860);
+    label(seconds, QStringLiteral("ms"), 60, 240, 300, 200);
+    label(seconds, QStringLiteral("us"), 60, 1800, 300, 200);
+    label(seconds, QStringLiteral("s"), 1860, 240, 200, 200);
+
+    // Below the visible area.
+    Command20 = place(new QPushButton(QStringLiteral("Read EEPROM"), client), 6240, 9300, 1215, 375);
+    Output->move(toolkit::twips(7560), toolkit::twips(9300));
+    Command2->move(toolkit::twips(4920), toolkit::twips(9300));
+
+    view_ = std::make_unique<MsoCaptureView>(module, *this);
+    resize(toolkit::twips(DesignWidth), toolkit::twips(DesignHeight - FrameHeight) + menuBar()->sizeHint().height());
+
+    MsoModule *m = &mso_;
+    Timer2.setInterval(500);
+    connect(&Timer2, &QTimer::timeout, this, [m] { m->Timer2Timer(); });
+    Timer2.start();
+    connect(Command20, &QPushButton::clicked, this, [m] { m->Command20Click(); });
+    connect(Ch1Offset, &QScrollBar::valueChanged, this, [m] { m->Ch1OffsetChange(); });
+    connect(VScroll1, &QScrollBar::valueChanged, this, [m] { m->VScroll1Change(); });
+    connect(Command15, &QPushButton::clicked, this, [m] { m->Command15Click(); });
+    connect(Command19, &QPushButton::clicked, this, [m] { m->Command19Click(); });
+    connect(Command11, &QPushButton::clicked, this, [m] { m->Command11Click(); });
+    connect(Command6, &QPushButton::clicked, this, [m] { m->Command6Click(); });
+    connect(Command10, &QPushButton::clicked, this, [m] { m->Command10Click(); });
+    connect(Trig32, &QToolButton::clicked, this, [m] { m->TrigClick(32); });
+    using toolkit::PictureBox;
+    connect(Picture1, &PictureBox::mouseDown, this, [m] { m->VoltsKnobMouseDown(); });
+    connect(Picture1, &PictureBox::mouseMove, this, [m](int, double x, double y) { m->VoltsKnobMouseMove(x, y); });
+    connect(Picture1, &PictureBox::mouseUp, this, [m] { m->VoltsKnobMouseUp(); });
+    connect(Picture3, &PictureBox::mouseDown, this, [m] { m->TimebaseKnobMouseDown(); });
+    connect(Picture3, &PictureBox::mouseMove, this, [m](int, double x, double y) { m->TimebaseKnobMouseMove(x, y); });
+    connect(Picture3, &PictureBox::mouseUp, this, [m] { m->TimebaseKnobMouseUp(); });
+    connect(Analog.YWindow, &PictureBox::mouseDown, this, [m](int button, double, double y) {
+        m->YWindowMouseDown(button, y);
+    });
+    connect(Analog.YWindow, &PictureBox::mouseMove, this, [m](int, double, double y) { m->YWindowMouseMove(y); });
+    module.attach(this);
+}
+
+MsoForm::~MsoForm() = default;
+
+void MsoForm::RedrawScreen()
+{
+    mso_.RefreshDisplay();
+}
+
+void MsoForm::applySizeRules()
+{
+    // Everything right of the traces follows the window's right edge.
+    const int fixedHeight = toolkit::twips(DesignHeight - FrameHeight) + menuBar()->sizeHint().height();
+    display::ApplyResizeRule(this, fixedHeight, Display, [this] {
+        const int w = width() * toolkit::TwipsPerPixel;
+        Analog.Wave8->resize(Display.Wave[0]->width(), Analog.Wave8->height());
+        Analog.YWindow->move(toolkit::twips(w - 540), Analog.YWindow->y());
+        Command11->move(toolkit::twips(w - 540), Command11->y());
+        Ch1Offset->move(toolkit::twips(w - 780), Ch1Offset->y());
+        RedrawScreen();
+    });
+}
+
+} // namespace quelb::mso

@@ -1,0 +1,529 @@
+#include "msomodule.h"
+
+#include "analogrenderers.h"
+#include "analogscale.h"
+#include "capturesettings.h"
+#include "colors.h"
+#include "controls.h"
+#include "msoform.h"
+#include "numtext.h"
+#include "startuprules.h"
+#include "wait.h"
+
+#include <quelbpod/quelbpod.h>
+
+#include <QCoreApplication>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <array>
+
+namespace quelb::mso {
+
+using toolkit::selectAndRun;
+
+namespace {
+constexpr uint32_t Red = 0xFF;
+constexpr uint8_t DemoRateCode = 167;     // 16 Msps
+constexpr uint8_t DefaultRateCode = 27;   // 2 Msps
+constexpr uint8_t SlowestRateCode = 17;   // 1 Msps
+
+struct SpeedStep {
+    uint8_t code;
+    const char *caption;
+};
+constexpr std::array<SpeedStep, 8> SpeedSteps = {{{247, "24Msps..."},
+                                                   {167, "16Msps..."},
+                                                   {127, "12Msps..."},
+                                                   {87, "8Msps..."},
+                                                   {67, "6Msps..."},
+                                                   {47, "4Msps..."},
+                                                   {37, "3Msps..."},
+                                                   {27, "2Msps..."}}};
+
+QString numberText(double value)
+{
+    return QString::fromStdString(numtext::str(value));
+}
+
+void restoreSelection(QComboBox *list, int index)
+{
+    const QSignalBlocker blocker(list);
+    list->setCurrentIndex(index);
+}
+
+// The knob position under a point of the knob picture (twips).
+int KnobIndexAt(const toolkit::PictureBox &knob, double x, double y, int positions)
+{
+    const double cx = knob.width() * toolkit::TwipsPerPixel / 2.0;
+    const double cy = knob.height() * toolkit::TwipsPerPixel / 2.0;
+    return KnobIndex(KnobAngle(x - cx, cy - y), positions);
+}
+
+int16_t toInt16(double value)
+{
+    return static_cast<int16_t>(std::clamp(numtext::roundHalfEven(value), -32768.0, 32767.0));
+}
+} // namespace
+
+MsoModule::MsoModule(toolkit::Services &services, const QString &programName)
+    : WJModule(services, programName)
+{
+    ScaleP = 0;
+    FractionalZoom = true;
+}
+
+void MsoModule::attach(MsoForm *form)
+{
+    WJModule::attach(form);
+    mso_ = form;
+}
+
+void MsoModule::ShowPodLamp(bool podOpen)
+{
+    MsoForm &f = msoForm();
+    toolkit::setBackColor(f.Light, toolkit::bgrColor(podOpen ? 0xFF00 : 0xFF));
+    f.Light->setBackColor(toolkit::bgrColor(podOpen ? 0xFF00 : 0xFF));
+    f.DemoOn->setText(podOpen ? QStringLiteral("Quelb OK") : QStringLiteral("No Quelb"));
+    f.DemoOn->setStyleSheet(podOpen ? QStringLiteral("color: black") : QStringLiteral("color: #ff0000"));
+}
+
+void MsoModule::MakeBuffers()
+{
+    LogicBuffer = MakeBuffer16(static_cast<uint32_t>(NumberOfSamples));
+    if (LogicBuffer == nullptr) {
+        PrintOutput(QStringLiteral("Failed to Allocate Memory"));
+        DemoMode = true;
+    }
+    ScopeBuffer = MakeBufferScope(static_cast<uint32_t>(NumberOfSamples));
+    if (ScopeBuffer == nullptr) {
+        PrintOutput(QStringLiteral("Failed to Allocate Memory"));
+        DemoMode = true;
+    }
+}
+
+void MsoModule::FreeBuffers()
+{
+    // The 16-bit buffer's free also frees the library's current analog
+    // buffer; freeing ours by name as well covers a pair made only in part.
+    DeleteBuffer16(LogicBuffer);
+    DeleteBuffer(ScopeBuffer);
+    LogicBuffer = nullptr;
+    ScopeBuffer = nullptr;
+}
+
+void MsoModule::InitializeInstrument()
+{
+    // The watch, the rate-test menu and a second start-up stay out while
+    // this one yields.
+    const toolkit::LongOperation startUp;
+    if (!startUp.started())
+        return;
+    ++StartUps;
+    TraceColors = {0x0, 0x4080, 0xC0, 0x80FF, 0xC0C0, 0x8000, 0xFF0000, 0xC000C0, 0xFFFFFF, 0x0};
+    SuppressRedraw = InitDone = HairlineShown = LevelHairlineShown = false;
+    TimeReference = 0;
+    ShowXCursors = ShowYCursors = TriggerLevelChanged = false;
+
+    OpenPod(ListPods());
+    ShowPodLamp(!DemoMode);
+    DataValid = false;
+
+    RateCode = StoredMsoRateCode(settings().readNumber(QStringLiteral("Rate"), QStringLiteral("0")));
+    MaxRateCode = StoredMsoRateCode(settings().readNumber(QStringLiteral("MaxRate"), QStringLiteral("0")));
+    if (MaxRateCode == 0) {
+        RunSpeedTest();
+        RateCode = MaxRateCode;
+    }
+    if (RateCode == 0)
+        RateCode = DefaultRateCode;
+
+    MaxSamples = MsoMaxSamples(GetMaxBufferSize());
+    NumberOfSamples = StoredSampleCount(
+        settings().readNumber(QStringLiteral("NumberOfSamples"), QStringLiteral("1048576")), MaxSamples);
+    MakeBuffers();
+    PrintOutput(QStringLiteral("BufferAllocated"));
+
+    std::fill(TriggerConditions.begin(), TriggerConditions.begin() + 256, instrument::DontCare);
+    TriggerSteps = 4;
+    TrigValidMode = 0;
+    ClockEdgeMode = 0;
+    CursorO = 0;
+    CursorX = 0;
+    FillRateAndSizeLists();
+
+    Calibration = calibration::LoadCalibration(DemoMode);
+
+    InitVoltsKnob();
+    DrawVoltsKnob(VoltsDivIndex);
+    InitTimebaseKnob();
+    SetTimebase(TimebaseIndex);
+    Command15Click();
+    toolkit::yieldOnce();
+    RefreshDisplay();
+    InitDone = true;
+}
+
+void MsoModule::RunSpeedTest()
+{
+    if (DemoMode) {
+        MaxRateCode = RateCode = DemoRateCode;
+        return;
+    }
+    // The test streams from the pod: nothing may replace the pod or the buffers meanwhile.
+    MsoForm &f = msoForm();
+    f.RateTestMenu->setEnabled(false);
+    f.SizeList->setEnabled(false);
+    f.PodList->setEnabled(false);
+    SetStatus(Red, QStringLiteral("Running Speed Test"));
+    toolkit::yieldOnce();
+    SetStatus(Red, QStringLiteral("Running Speed Test"));
+    MaxRateCode = 0;
+    for (const SpeedStep &step : SpeedSteps) {
+        f.Status->setText(QString::fromLatin1(step.caption));
+        toolkit::yieldOnce();
+        if (TestIt16(step.code) == step.code) {
+            MaxRateCode = step.code;
+            break;
+        }
+    }
+    if (MaxRateCode == 0)
+        MaxRateCode = SlowestRateCode;
+    settings().writeNumber(QStringLiteral("MaxRate"), MaxRateCode);
+    settings().writeNumber(QStringLiteral("Rate"), RateCode);
+    f.RateTestMenu->setEnabled(true);
+    f.SizeList->setEnabled(true);
+    f.PodList->setEnabled(true);
+    FillRateAndSizeLists();
+    SetStatus(Red, QStringLiteral("Finished"));
+}
+
+void MsoModule::EndProgram()
+{
+    if (Capturing) {
+        capturerun::CaptureRun &run = msoForm().Mso().Run();
+        run.Timer1().stop();
+        run.EndCapture();
+        Delay(500);
+    }
+    services().endProgram();
+}
+
+void MsoModule::RefreshDisplay()
+{
+    if (SuppressRedraw || mso_ == nullptr)
+        return;
+    msoForm().Mso().Display().RefreshDisplay(*this);
+}
+
+calibration::ScopeCorrection MsoModule::ChannelCorrection() const
+{
+    return calibration::CalibrateScopeArguments(Calibration, ChannelText == QStringLiteral("3") ? 3 : 2);
+}
+
+void MsoModule::Timer2Timer()
+{
+    // One owner of pod activity: a start-up, speed test or capture in
+    // progress keeps the watch out.
+    if (Capturing || toolkit::LongOperation::running())
+        return;
+    const bool was = InitDone;
+    const int32_t n = NewEnumeratePods(nullptr);
+    InitDone = n > 0;
+    if (n == -1)
+        services().messageBox(&msoForm(), QStringLiteral("Quelb QV detected on a USB Full-Speed port.  It will only "
+                                                         "work on a USB 2.0 High Speed port."));
+    if (!was && InitDone) {
+        FreeBuffers();
+        InitializeInstrument();
+    } else if (was && !InitDone) {
+        PrintOutput(QStringLiteral("InitFailed"));
+        ShowPodLamp(false);
+        DemoMode = true;
+        DataValid = false;
+        msoForm().PodList->clear();
+        msoForm().PodList->addItem(QStringLiteral("Demo"));
+        selectAndRun(msoForm().PodList, 0, [this] { PodListClick(); });
+    }
+}
+
+void MsoModule::Command20Click()
+{
+    for (uint32_t row = 0; row < 8; ++row) {
+        std::array<uint8_t, 256> bytes{};
+        ReadEEPROM(16 * row, 16, bytes.data());
+        QString line;
+        for (int i = 0; i < 16; ++i)
+            line += QString::fromStdString(numtext::hex(bytes[static_cast<size_t>(i)])) + QLatin1Char(' ');
+        PrintOutput(line);
+    }
+}
+
+void MsoModule::SizeListClick()
+{
+    if (Capturing || (toolkit::LongOperation::running() && InitDone)) {
+        // The library streams into (or tests with) the buffers this would free.
+        restoreSelection(msoForm().SizeList, instrument::sizeEntryOf(NumberOfSamples));
+        return;
+    }
+    const int index = msoForm().SizeList->currentIndex();
+    if (index < 0)
+        return;
+    DataValid = false;
+    for (toolkit::PictureBox *trace : msoForm().Display.Wave)
+        trace->clear();
+    NumberOfSamples = instrument::sizeEntrySamples(index);
+    FreeBuffers();
+    MakeBuffers();
+    settings().writeNumber(QStringLiteral("NumberOfSamples"), NumberOfSamples);
+    PrintOutput(QStringLiteral("BufferAllocated"));
+}
+
+void MsoModule::InternalCLKClick()
+{
+    msoForm().RateList->setEnabled(true);
+    RefreshDisplay();
+}
+
+void MsoModule::TrigClick(int index)
+{
+    if (index < 32) {
+        WJModule::TrigClick(index);
+        return;
+    }
+    TriggerConditions[32] = NextAnalogTrigger(TriggerConditions[32]);
+    PaintTriggerButton(32);
+    if (TriggerConditions[32] != 0) {
+        std::fill(TriggerConditions.begin(), TriggerConditions.begin() + 32, instrument::DontCare);
+        for (int i = 0; i < 32; ++i)
+            PaintTriggerButton(i);
+    }
+}
+
+QString MsoModule::SizeEntryText(int entry) const
+{
+    return numberText(entry) + QStringLiteral(" M");
+}
+
+int MsoModule::TriggerButtonCount() const
+{
+    return 33;
+}
+
+void MsoModule::PaintTriggerButton(int index)
+{
+    if (index < 32) {
+        WJModule::PaintTriggerButton(index);
+        return;
+    }
+    MsoForm &f = msoForm();
+    const uint8_t mode = TriggerConditions[32];
+    f.Trig32->setIcon(mode == 1 ? f.Rise : (mode == 2 ? f.Fall : f.DontCare));
+}
+
+int16_t MsoModule::TraceHeight() const
+{
+    return toInt16(msoForm().Analog.Wave8->height());
+}
+
+float MsoModule::OffsetVolts() const
+{
+    return static_cast<float>(msoForm().Ch1Offset->value() / 10.0);
+}
+
+void MsoModule::Ch1OffsetChange()
+{
+    RefreshDisplay();
+}
+
+void MsoModule::VScroll1Change()
+{
+    TriggerLevelChanged = true;
+    RefreshDisplay();
+}
+
+void MsoModule::SelectChannel(const QString &code, uint32_t colour, const QString &label)
+{
+    if (ChannelText == code)
+        return;
+    ClearScopeData();
+    ScopeTraceColor = colour;
+    ChannelText = code;
+    MsoForm &f = msoForm();
+    f.SignalLabel8->setText(label);
+    toolkit::setBackColor(f.SignalLabel8, toolkit::bgrColor(colour));
+    RefreshDisplay();
+}
+
+void MsoModule::Command15Click()
+{
+    SelectChannel(QStringLiteral("3"), 0xFF00, QStringLiteral("CH 1"));
+}
+
+void MsoModule::Command19Click()
+{
+    SelectChannel(QStringLiteral("2"), 0xFF, QStringLiteral("CH 2"));
+}
+
+void MsoModule::Command11Click()
+{
+    ShowYCursors = !ShowYCursors;
+    msoForm().Command11->setText(ShowYCursors ? QStringLiteral("Off") : QStringLiteral("On"));
+    RefreshDisplay();
+}
+
+void MsoModule::CentreOnVolts(float volts)
+{
+    // The bar holds -10 V to 10 V: a cursor further out centres as far as it goes.
+    msoForm().Ch1Offset->setValue(static_cast<int>(std::clamp(numtext::roundHalfEven(volts * 10.0), -100.0, 100.0)));
+}
+
+void MsoModule::Command6Click()
+{
+    CentreOnVolts(CursorY1);
+}
+
+void MsoModule::Command10Click()
+{
+    CentreOnVolts(CursorY2);
+}
+
+void MsoModule::YWindowMouseDown(int button, double y)
+{
+    ShowYCursors = true;
+    msoForm().Command11->setText(QStringLiteral("Off"));
+    const auto row = static_cast<int32_t>(numtext::roundHalfEven(y));
+    const float volts = ScreenYToVolts(row, VoltsPerDiv, OffsetVolts(), TraceHeight(), VerticalDivisions);
+    if (button & 1)
+        CursorY1 = volts;
+    else
+        CursorY2 = volts;
+    RefreshDisplay();
+}
+
+void MsoModule::YWindowMouseMove(double y)
+{
+    toolkit::PictureBox &trace = *msoForm().Analog.Wave8;
+    const int16_t row = toInt16(y);
+    trace.setDrawMode(toolkit::PictureBox::DrawMode::Invert);
+    trace.setPenWidth(1);
+    trace.setDotted(false);
+    if (LevelHairlineShown)
+        trace.line(0, LevelHairlineY, trace.width(), LevelHairlineY, Qt::white);
+    trace.line(0, row, trace.width(), row, Qt::white);
+    trace.setDrawMode(toolkit::PictureBox::DrawMode::Copy);
+    LevelHairlineY = row;
+    LevelHairlineShown = true;
+}
+
+void MsoModule::InitVoltsKnob()
+{
+    VoltsKnob = {};
+    VoltsKnob.positions = VoltsKnobPositions;
+    for (int i = 0; i < VoltsKnobPositions; ++i)
+        VoltsKnob.enabled[static_cast<size_t>(i)] = VoltsPerDivOf(i).has_value();
+    VoltsKnob.size = numtext::roundHalfEven(msoForm().Picture1->width() * toolkit::TwipsPerPixel / 3.0);
+    VoltsKnob.colour = 10;
+    VoltsDivIndex = 7;
+}
+
+void MsoModule::InitTimebaseKnob()
+{
+    TimebaseKnob = {};
+    TimebaseKnob.positions = TimebaseKnobPositions;
+    for (int i = 0; i < TimebaseKnobPositions; ++i)
+        TimebaseKnob.enabled[static_cast<size_t>(i)] = SecondsPerDivOf(i).has_value();
+    TimebaseKnob.size = numtext::roundHalfEven(msoForm().Picture3->width() * toolkit::TwipsPerPixel / 3.0);
+    TimebaseKnob.colour = 9;
+    TimebaseIndex = 16;
+}
+
+void MsoModule::PlayClickSound()
+{
+    if (InitDone)
+        services().playSound(QCoreApplication::applicationDirPath() + QStringLiteral("/click.wav"));
+}
+
+void MsoModule::DrawKnob(bool timebase, int index)
+{
+    KnobState &knob = timebase ? TimebaseKnob : VoltsKnob;
+    if (index < 0 || index >= knob.positions || !knob.enabled[static_cast<size_t>(index)])
+        return;
+    PlayClickSound();
+    MsoForm &f = msoForm();
+    const KnobRenderer renderer{knob.positions, knob.size, knob.radius, knob.colour};
+    toolkit::PictureBox &picture = timebase ? *f.Picture3 : *f.Picture1;
+    renderer.DrawTicks(picture, 0);
+    Delay(50);
+    renderer.DrawTicks(picture, 0.5);
+    if (timebase)
+        renderer.DrawRing(*f.Picture4, knob.enabled);
+    renderer.DrawPointer(picture, index);
+    knob.last = index;
+    (timebase ? TimebaseIndex : VoltsDivIndex) = index;
+}
+
+void MsoModule::DrawVoltsKnob(int index)
+{
+    DrawKnob(false, index);
+    if (auto volts = VoltsPerDivOf(VoltsDivIndex))
+        VoltsPerDiv = *volts;
+}
+
+void MsoModule::DrawTimebaseKnob(int index)
+{
+    DrawKnob(true, index);
+}
+
+void MsoModule::SetTimebase(int index)
+{
+    const std::optional<double> secondsPerDiv = SecondsPerDivOf(index);
+    if (!secondsPerDiv)
+        return;
+    TimebaseIndex = index;
+    DrawTimebaseKnob(index);
+    const int w = msoForm().Mso().Display().TraceWidth();
+    ScaleP = SamplesPerPixelOf(*secondsPerDiv, RateCode, msoForm().Analog.Wave8->width());
+    SubScale = 0;
+    const int32_t centre = display::ToSample(w / 2.0 * FractionalSamplesPerPixel + ScreenStart);
+    display::ReadZoomMirrors(*this);
+    display::CenterDisplayOn(*this, centre, w);
+    RefreshDisplay();
+}
+
+void MsoModule::ZoomInClick()
+{
+    if (const std::optional<int> next = ZoomInIndex(TimebaseIndex))
+        SetTimebase(*next);
+}
+
+void MsoModule::ZoomOutClick()
+{
+    if (const std::optional<int> next = ZoomOutIndex(TimebaseIndex))
+        SetTimebase(*next);
+}
+
+void MsoModule::VoltsKnobMouseMove(double x, double y)
+{
+    if (!VoltsKnob.dragging || VoltsKnob.busy)
+        return;
+    VoltsKnob.busy = true;
+    const int index = KnobIndexAt(*msoForm().Picture1, x, y, VoltsKnob.positions);
+    if (index != VoltsKnob.last) {
+        DrawVoltsKnob(index);
+        RefreshDisplay();
+    }
+    VoltsKnob.busy = false;
+}
+
+void MsoModule::TimebaseKnobMouseMove(double x, double y)
+{
+    if (!TimebaseKnob.dragging || TimebaseKnob.busy)
+        return;
+    TimebaseKnob.busy = true;
+    const int index = KnobIndexAt(*msoForm().Picture3, x, y, TimebaseKnob.positions);
+    if (TimebaseKnob.enabled[static_cast<size_t>(index)] && index != TimebaseKnob.last)
+        SetTimebase(index);
+    TimebaseKnob.busy = false;
+}
+
+} // namespace quelb::mso

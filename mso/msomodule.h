@@ -1,0 +1,115 @@
+#pragma once
+// MsoModule: the mixed-signal oscilloscope's instrument state and
+// procedures, built on the logic analyzer's module. What the oscilloscope and
+// the voltmeter do their own way (start-up, capture and display settings,
+// the redraw) is virtual.
+#include "calibration.h"
+#include "wjmodule.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace quelb::mso {
+
+class MsoForm;
+
+// The state of one knob.
+struct KnobState {
+    int positions = 0;
+    std::array<bool, 24> enabled{};
+    double radius = 75;        // pointer dot, twips
+    double size = 405;         // twips
+    int colour = 0;            // palette entry
+    int last = -1;             // position drawn last
+    bool dragging = false;
+    bool busy = false;
+};
+
+class MsoModule : public instrument::WJModule {
+public:
+    explicit MsoModule(toolkit::Services &services, const QString &programName = QStringLiteral("quelbqvmso"));
+
+    void attach(MsoForm *form);
+    MsoForm &msoForm() const { return *mso_; }
+
+    // ---- state ----
+    uint8_t *ScopeBuffer = nullptr;
+    calibration::CalibrationValues Calibration;
+    QString ChannelText;                 // "3" CH1, "2" CH2
+    uint32_t ScopeTraceColor = 0xFF00;
+    int VoltsDivIndex = 7;
+    int TimebaseIndex = 16;
+    float VoltsPerDiv = 5;
+    float CursorY1 = 0, CursorY2 = 0;
+    bool ShowYCursors = false;
+    bool ShowXCursors = false;
+    bool TriggerLevelChanged = false;
+    bool LevelHairlineShown = false;
+    int16_t LevelHairlineY = 0;
+    bool SuppressRedraw = false;
+    KnobState VoltsKnob, TimebaseKnob;
+    QString ACL;                         // the library's capture length, as last read
+    int StartUps = 0;                    // start-ups begun (the watch must not nest them)
+
+    // ---- procedures ----
+    void InitializeInstrument() override;
+    void RunSpeedTest() override;
+    // Ends the program, stopping a running capture first.
+    void EndProgram() override;
+    void RefreshDisplay() override;
+    virtual void InitVoltsKnob();
+    virtual void InitTimebaseKnob();
+    virtual void DrawVoltsKnob(int index);
+    virtual void DrawTimebaseKnob(int index);
+    virtual void SetTimebase(int index);
+    virtual void PlayClickSound();
+    // The channel's calibration as CalibrateScope takes it.
+    calibration::ScopeCorrection ChannelCorrection() const;
+
+    // ---- handlers ----
+    virtual void Timer2Timer();          // the pod watch
+    virtual void Command20Click();       // the EEPROM dump
+    void SizeListClick() override;
+    void InternalCLKClick() override;
+    void TrigClick(int index) override;
+    virtual void Ch1OffsetChange();
+    virtual void VScroll1Change();
+    virtual void Command15Click();       // CH1
+    virtual void Command19Click();       // CH2
+    virtual void Command11Click();       // Y cursors on/off
+    virtual void Command6Click();        // centre on Y1
+    virtual void Command10Click();       // centre on Y2
+    virtual void YWindowMouseDown(int button, double y);
+    virtual void YWindowMouseMove(double y);
+    // Zoom In and Zoom Out step the seconds/division knob.
+    void ZoomInClick() override;
+    void ZoomOutClick() override;
+    // Knob mouse handlers (x, y in the knob picture's twips).
+    void VoltsKnobMouseDown() { VoltsKnob.dragging = true; }
+    void VoltsKnobMouseUp() { VoltsKnob.dragging = false; }
+    virtual void VoltsKnobMouseMove(double x, double y);
+    void TimebaseKnobMouseDown() { TimebaseKnob.dragging = true; }
+    void TimebaseKnobMouseUp() { TimebaseKnob.dragging = false; }
+    virtual void TimebaseKnobMouseMove(double x, double y);
+
+protected:
+    QString SizeEntryText(int entry) const override;
+    int TriggerButtonCount() const override;
+    void PaintTriggerButton(int index) override;
+    // Makes the buffer pair of NumberOfSamples; a refusal means demo mode.
+    void MakeBuffers();
+    void FreeBuffers();
+    void ShowPodLamp(bool podOpen);
+    void SelectChannel(const QString &code, uint32_t colour, const QString &label);
+    void DrawKnob(bool timebase, int index);
+    // Puts a level on the middle row (the trace position bar's Change redraws).
+    void CentreOnVolts(float volts);
+    // The height of Wave(8) and the trace position as the row mapping takes them.
+    int16_t TraceHeight() const;
+    float OffsetVolts() const;
+
+private:
+    MsoForm *mso_ = nullptr;
+};
+
+} // namespace quelb::mso

@@ -1,0 +1,97 @@
+#pragma once
+// The mixed-signal window on a fresh simulated bus, headless.
+#include "msoform.h"
+#include "msomodule.h"
+#include "windowtest.h"
+
+#include "podsim/capture.h"
+#include "podsim/sim.h"
+
+#include <quelbpod/quelbpod.h>
+
+#include <QSettings>
+#include <chrono>
+#include <thread>
+
+using namespace quelb::mso;
+using quelb::toolkit::WindowTest;
+
+namespace {
+
+class Mso : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        sim = podsim::install();
+        services.tickStep = 10;   // waits pass without real waiting
+        module = std::make_unique<MsoModule>(services);
+        form = std::make_unique<MsoForm>(*module);
+        form->Timer2.stop();      // the tests tick the watch themselves
+    }
+
+    void TearDown() override
+    {
+        if (module->Capturing)
+            StopCapture16();
+        form.reset();
+        module.reset();
+        ClosePod();
+        podsim::setCaptureModel({});
+        podsim::uninstall();
+        WindowTest::TearDown();
+    }
+
+    std::shared_ptr<podsim::Pod> plug(uint16_t id = 1)
+    {
+        podsim::DeviceSpec spec;
+        spec.podId = id;
+        return sim->plug(spec);
+    }
+
+    QString stored(const QString &key) const
+    {
+        return QSettings("quelb", "quelbqvmso").value("Startup/" + key).toString();
+    }
+    void store(const QString &key, const QString &value)
+    {
+        QSettings("quelb", "quelbqvmso").setValue("Startup/" + key, value);
+    }
+
+    // Polls the capture like its timer until it ended.
+    bool pollToEnd()
+    {
+        auto &run = form->Mso().Run();
+        for (int i = 0; i < 1000 && run.Capturing(); ++i) {
+            run.Timer1Timer();
+            if (run.Capturing())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return !run.Capturing();
+    }
+
+    QColor analogPixel(int x, int y) const { return form->Analog.Wave8->image().pixelColor(x, y); }
+
+    std::shared_ptr<podsim::Sim> sim;
+    std::unique_ptr<MsoModule> module;
+    std::unique_ptr<MsoForm> form;
+};
+
+// A pod that streams as fast as it is read, with the stored rates of an
+// earlier start (no speed test).
+class MsoOnPod : public Mso {
+protected:
+    void SetUp() override
+    {
+        Mso::SetUp();
+        podsim::CaptureModel model;
+        model.pacing = podsim::Pacing::AsFastAsRead;
+        podsim::setCaptureModel(model);
+        pod = plug(1);
+        store("Rate", " 247");
+        store("MaxRate", " 247");
+    }
+    std::shared_ptr<podsim::Pod> pod;
+};
+
+} // namespace

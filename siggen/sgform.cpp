@@ -1,0 +1,85 @@
+#include "sgform.h"
+
+#include "colors.h"
+#include "sgmodule.h"
+
+namespace quelb::siggen {
+
+using toolkit::twips;
+using toolkit::twipsRect;
+
+namespace {
+// The toolbar row above the logic analyzer's layout.
+constexpr int ToolbarHeight = 480;
+
+QToolButton *toolButton(QWidget *parent, const QString &text, const QString &tip, int left)
+{
+    auto *button = new QToolButton(parent);
+    button->setGeometry(twipsRect(left, 0, 375, 375));
+    button->setText(text);
+    button->setToolTip(tip);
+    return button;
+}
+
+QPushButton *button(QWidget *parent, const QString &text, const QString &tip, QRect place)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setGeometry(place);
+    b->setToolTip(tip);
+    return b;
+}
+} // namespace
+
+SGForm::SGForm(SGModule &module)
+    : Form1(module, {QStringLiteral("Quelb QV Digital Signal Generator"), QStringLiteral("Signal Generator"),
+                     QStringLiteral("Generation Control"), 6825, false, CaptureParts::None})
+{
+    QWidget *client = centralWidget();
+    for (QWidget *control : client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        control->move(control->x(), control->y() + twips(ToolbarHeight));
+    DisplayControl->resize(DisplayControl->width(), twips(2295));
+    for (toolkit::PictureBox *trace : Display.Wave)
+        trace->setBackColor(palette().color(QPalette::Base));
+
+    Command19 = toolButton(client, QStringLiteral("Open"), QStringLiteral("Open"), 480);
+    Command21 = toolButton(client, QStringLiteral("Save"), QStringLiteral("Save"), 840);
+    Command28 = toolButton(client, QStringLiteral("Print"), QStringLiteral("Print"), 1200);
+    Command22 = toolButton(client, QStringLiteral("Zoom"), QStringLiteral("Zoom and Scroll Waveform"), 6720);
+
+    QWidget *frame = AcquisitionControl;
+    Command1 = button(frame, QStringLiteral("Generate"),
+                      QStringLiteral("Click here to start and stop a capture with the settings at the right and the "
+                                     "trigger settings on the left."),
+                      twipsRect(120, 240, 1335, 375));
+    Progress = new toolkit::PictureBox(frame);
+    Progress->setGeometry(twipsRect(120, 1320, 1335, 135));
+    Progress->setToolTip(QStringLiteral("Progress of filling the buffer after the trigger occurs"));
+    TLoop = new QCheckBox(QStringLiteral("Loop"), frame);
+    TLoop->setGeometry(twipsRect(120, 1560, 1335, 255));
+    CLKRise = new toolkit::OptionButton(QStringLiteral("Data change on CLK Rising edge"), frame);
+    CLKRise->setGeometry(twipsRect(1680, 720, 3615, 375));
+    CLKRise->setChecked(true);
+    CLKFall = new toolkit::OptionButton(QStringLiteral("Data change on CLK Falling edge"), frame);
+    CLKFall->setGeometry(twipsRect(1680, 1080, 3615, 375));
+    Label1 = new QLabel(QStringLiteral("Start generating data when the external signal TRG is:"), frame);
+    Label1->setGeometry(twipsRect(1680, 1560, 3135, 375));
+    Label1->setWordWrap(true);
+    TrigSetting.add(pictureButton(frame, 4920, 1560));
+    TrigSetting[0]->setToolTip(QStringLiteral("Click here to change the trigger level or search level"));
+    TrigSetting[0]->setIcon(DontCare);
+    Timer1.setInterval(250);
+
+    SGModule *m = &module;
+    module.attachGenerator(this);
+    connect(Command1, &QPushButton::clicked, this, [m] { m->Command1Click(); });
+    connect(&Timer1, &QTimer::timeout, this, [m] { m->Timer1Timer(); });
+    TrigSetting.onClicked([m](int index) { m->TrigSettingClick(index); });
+    connect(CLKRise, &QRadioButton::toggled, this, [m](bool on) { if (on) m->CLKRiseClick(); });
+    connect(CLKFall, &QRadioButton::toggled, this, [m](bool on) { if (on) m->CLKFallClick(); });
+    connect(Command19, &QToolButton::clicked, OpenMenu, &QAction::trigger);
+    connect(Command21, &QToolButton::clicked, this, [m] { m->SaveCaptureFile(); });
+    connect(Command28, &QToolButton::clicked, this, [m] { m->PrintFormImage(); });
+    connect(Command22, &QToolButton::clicked, this, [m] { m->Command22Click(); });
+}
+
+} // namespace quelb::siggen

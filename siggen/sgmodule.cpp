@@ -1,0 +1,342 @@
+#include "sgmodule.h"
+
+#include "capturesettings.h"
+#include "colors.h"
+#include "generatorrules.h"
+#include "numtext.h"
+#include "rescale.h"
+#include "sgform.h"
+#include "wait.h"
+
+#include <quelbpod/quelbpod.h>
+
+#include <QApplication>
+#include <algorithm>
+
+namespace quelb::siggen {
+
+using capturerun::Blue;
+using capturerun::Cyan;
+using capturerun::Green;
+using capturerun::Red;
+using toolkit::bgrColor;
+using toolkit::selectAndRun;
+
+namespace {
+const QString Title = QStringLiteral("Quelb QV Signal Generator");
+constexpr uint8_t SlowestStartRate = 27; // 2 Msps
+
+// The hourglass for as long as it lives.
+class Hourglass {
+public:
+    Hourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Hourglass() { QApplication::restoreOverrideCursor(); }
+    Hourglass(const Hourglass &) = delete;
+    Hourglass &operator=(const Hourglass &) = delete;
+};
+} // namespace
+
+SGModule::SGModule(toolkit::Services &services) : WJModule(services, QStringLiteral("quelbwjsg")) {}
+
+void SGModule::attachGenerator(SGForm *form)
+{
+    window_ = form;
+    display::DisplayStyle style;
+    style.SampleValues = false;
+    style.CursorsCaption = QStringLiteral("Cursors");
+    style.CursorsColour = 0;
+    style.OverviewCaption.clear();
+    display_ = std::make_unique<display::WaveformDisplay>(form->Display, style);
+}
+
+void SGModule::InitializeInstrument()
+{
+    const toolkit::LongOperation startUp;
+    TraceColors = {0x0, 0x4080, 0xC0, 0x80FF, 0xC0C0, 0x8000, 0xFF0000, 0xC000C0, 0xFFFFFF, 0x0};
+    SelectionStart = SelectionEnd = 0;
+    SelectedChannel = 0;
+    InitDone = false;
+    HairlineShown = false;
+    TimeReference = 0;
+    SelectTool = true;
+
+    OpenPod(ListPods());
+
+    DataValid = false;
+    RateCode = KnownRateCode(settings().readNumber(QStringLiteral("Rate"), QStringLiteral("0")));
+    MaxRateCode = KnownRateCode(settings().readNumber(QStringLiteral("MaxRate"), QStringLiteral("0")));
+    if (MaxRateCode == 0) {
+        RunSpeedTest();
+        RateCode = MaxRateCode;
+    }
+    if (RateCode == 0)
+        RateCode = SlowestStartRate;
+
+    MaxSamples = instrument::usableMaxSamples(GetMaxBufferSize());
+    const double stored = settings().readNumber(QStringLiteral("NumberOfSamples"), QStringLiteral("1048576"));
+    NumberOfSamples = static_cast<int32_t>(std::clamp(numtext::roundHalfEven(stored), 0.0, static_cast<double>(MaxSamples)));
+    {
+        const Hourglass wait;
+        makeWaveformBuffer();
+    }
+    PrintOutput(QStringLiteral("BufferAllocated"));
+
+    std::fill(TriggerConditions.begin(), TriggerConditions.begin() + 256, instrument::DontCare);
+    TriggerSteps = 4;
+    GenerateTrigger = 0;
+    window_->TrigSetting[0]->setIcon(window_->DontCare);
+    CursorO = 0;
+    CursorX = 0;
+
+    FillRateAndSizeLists();
+    InitDone = true;
+    ZoomAllClick();
+    Command22Click();
+}
+
+bool SGModule::makeWaveformBuffer()
+{
+    // A size that is no whole number of blocks is refused by the library too.
+    LogicBuffer = NumberOfSamples > 0 ? MakeBuffer(static_cast<uint32_t>(NumberOfSamples)) : nullptr;
+    if (LogicBuffer == nullptr) {
+        PrintOutput(QStringLiteral("Failed to Allocate Memory"));
+        DemoMode = true;
+    }
+    return LogicBuffer != nullptr;
+}
+
+void SGModule::FillRateList()
+{
+    if (DemoMode)
+        MaxRateCode = 247;
+    const std::vector<instrument::Rate> listed = instrument::listedRates(false, MaxRateCode);
+    for (const instrument::Rate &rate : listed)
+        window_->RateList->addItem(QString::fromLatin1(rate.text.data(), static_cast<int>(rate.text.size())));
+    if (listed.empty())
+        return;
+    const auto selected = std::find_if(listed.begin(), listed.end(), [this](const instrument::Rate &r) { return r.code == RateCode; });
+    // No entry shows when the rate is not listed.
+    selectAndRun(window_->RateList, selected == listed.end() ? -1 : static_cast<int>(selected - listed.begin()),
+                 [this] { RateListClick(); });
+    if (selected == listed.end() && RateCode > listed.front().code)
+        RateCode = listed.front().code;
+    if (MaxRateCode == 17)
+        RateCode = 17;
+}
+
+void SGModule::RateListClick()
+{
+    const uint8_t code = instrument::rateCodeOfText(window_->RateList->currentText().toStdString());
+    if (code == 0 || code == RateCode)
+        return;
+    const QString question =
+        QStringLiteral("Would you like your current waveform converted to maintain similar timing as shown?") +
+        QStringLiteral(" Select Yes to convert this waveform to the new sample rate (Extra samples will be "
+                       "discarded).  Select No to change the sample ") +
+        QStringLiteral("rate but not scale the samples.");
+    const toolkit::MessageAnswer answer = services().messageBox(window_, question, toolkit::MessageButtons::YesNo,
+                                                                QStringLiteral("Scale Current Samples?"));
+    {
+        const Hourglass wait;
+        toolkit::yieldOnce();
+        if (answer == toolkit::MessageAnswer::Yes)
+            RescaleSamples(LogicBuffer, NumberOfSamples, RateMsps(RateCode), RateMsps(code));
+        RateCode = code;
+    }
+    toolkit::yieldOnce();
+    RefreshDisplay();
+    settings().writeNumber(QStringLiteral("Rate"), RateCode);
+}
+
+void SGModule::SizeListClick()
+{
+    if (!InitDone)
+        return;
+    const int index = window_->SizeList->currentIndex();
+    if (index < 0)
+        return;
+    StopGeneration();
+    for (toolkit::PictureBox *trace : window_->Display.Wave)
+        trace->clear();
+    bool made = false;
+    {
+        const Hourglass wait;
+        made = RemakeBuffer(index);
+    }
+    if (!made)
+        services().messageBox(window_, QStringLiteral("Can not allocate a buffer that big"),
+                              toolkit::MessageButtons::Ok, Title);
+    ZoomAllClick();
+}
+
+void SGModule::PodListClick()
+{
+    if (InitDone)
+        StopGeneration();
+    WJModule::PodListClick();
+}
+
+void SGModule::RateTestMenuClick()
+{
+    StopGeneration();
+    WJModule::RateTestMenuClick();
+}
+
+void SGModule::EndProgram()
+{
+    // The library's worker reads the buffer: it must end before the program does.
+    if (Generating)
+        StopCapture();
+    WJModule::EndProgram();
+}
+
+// ---- generation ----
+
+void SGModule::setStatus(uint32_t colour, const QString &caption)
+{
+    statusColour_ = colour;
+    SetStatus(colour, caption);
+}
+
+void SGModule::StopGeneration()
+{
+    if (Generating)
+        Command1Click();
+}
+
+void SGModule::Command1Click()
+{
+    SGForm &w = *window_;
+    if (Generating) {
+        w.Command1->setText(QStringLiteral("Generate"));
+        Generating = false;
+        w.Timer1.stop();
+        EndGenerate();
+        return;
+    }
+    w.Command1->setText(QStringLiteral("Stop"));
+    Generating = true;
+    setStatus(Cyan, QStringLiteral("Waiting for Trigger"));
+    const uint8_t flags = FlagsByte(GenerateTrigger, w.CLKRise->isChecked());
+    // Without a buffer nothing is sent; the first poll then ends the run.
+    if (LogicBuffer != nullptr) {
+        const auto length = static_cast<uint32_t>(NumberOfSamples);
+        if (DemoMode)
+            DemoData();
+        else if (w.TLoop->checkState() == Qt::Checked)
+            StartLoopGenerate(RateCode, flags, LogicBuffer, length, 1);
+        else
+            StartGenerate(RateCode, flags, LogicBuffer, length);
+    }
+    w.Progress->clear();
+    w.Timer1.start();
+}
+
+void SGModule::readStatus()
+{
+    if (DemoMode) {
+        Status = DemoGenerateStatus(NumberOfSamples);
+    } else {
+        char breaks = 0, running = 0, triggered = 0, full = 0;
+        LastResult = GenerateStatus(&breaks, &running, &triggered, &full);
+        Status.StatusBreaks = static_cast<uint8_t>(breaks);
+        Status.StatusRunning = static_cast<uint8_t>(running);
+        Status.StatusTriggered = static_cast<uint8_t>(triggered);
+        Status.StatusFull = static_cast<uint8_t>(full);
+        Status.StatusStart = 0;
+        Status.StatusEnd = NumberOfSamples;
+        Status.TriggerSample = 0;
+    }
+    TriggerSample = 0;
+    const std::array<int64_t, 7> values = {Status.StatusBreaks, Status.StatusRunning, Status.StatusTriggered,
+                                           Status.StatusStart,  Status.StatusEnd,     Status.TriggerSample,
+                                           Status.StatusFull};
+    for (size_t i = 0; i < values.size(); ++i)
+        StatusTexts[i] = QString::number(values[i]);
+}
+
+void SGModule::Timer1Timer()
+{
+    SGForm &w = *window_;
+    readStatus();
+    if (Status.StatusRunning == 0 || LastResult != 0) {
+        w.Timer1.stop();
+        EndGenerate();
+        return;
+    }
+    if (Status.StatusTriggered != 0)
+        setStatus(Green, QStringLiteral("Triggered - Generating Data"));
+    else
+        setStatus(capturerun::NextWaitingColour(statusColour_), QStringLiteral("Waiting for Trigger"));
+    // The bar only grows: earlier boxes stay.
+    toolkit::PictureBox &bar = *w.Progress;
+    bar.box(0, 0, bar.width() * (Status.StatusFull / 100.0), bar.height(), bgrColor(Blue), true);
+}
+
+void SGModule::EndGenerate()
+{
+    SGForm &w = *window_;
+    toolkit::PictureBox &bar = *w.Progress;
+    bar.box(0, 0, bar.width(), bar.height(), bgrColor(Blue), true);
+    setStatus(Red, QStringLiteral("Stopped"));
+    if (!DemoMode)
+        StopCapture();
+    if (Status.StatusRunning != 0 && Status.StatusBreaks != 0)
+        services().messageBox(
+            window_,
+            QStringLiteral("There was a break in the waveform.  You may want to reduce the sample rate to ensure "
+                           "continuous samples.  Click the menu Setup|Sample Rate Test to determine your PC systems "
+                           "maximum sample rate available."),
+            toolkit::MessageButtons::Ok, QStringLiteral("PC to Pod Connection Failure"));
+    DataValid = true;
+    readStatus();
+    w.Command1->setText(QStringLiteral("Generate"));
+    Generating = false;
+    RefreshDisplay();
+}
+
+void SGModule::TrigSettingClick(int)
+{
+    GenerateTrigger = NextStartCondition(GenerateTrigger);
+    window_->TrigSetting[0]->setIcon(window_->TriggerPicture(StartConditionPicture(GenerateTrigger)));
+}
+
+void SGModule::CLKRiseClick()
+{
+    GenerateTrigger |= ClkRiseBit;
+}
+
+void SGModule::CLKFallClick()
+{
+    GenerateTrigger &= static_cast<uint8_t>(~ClkRiseBit);
+}
+
+// ---- display ----
+
+void SGModule::RefreshDisplay()
+{
+    display::DisplaySource source;
+    source.LogicBuffer = LogicBuffer;
+    source.NumberOfSamples = NumberOfSamples;
+    source.RateCode = RateCode;
+    source.TraceColors = TraceColors;
+    display_->RefreshDisplay(*this, source, [this](const display::ViewState &view, int width) {
+        const BandColumns band = SelectionColumns(view, SelectionStart, SelectionEnd, width);
+        return display::SelectionBand{static_cast<double>(band.a), static_cast<double>(band.b),
+                                      HighlightAllChannels ? -1 : SelectedChannel};
+    });
+}
+
+void SGModule::Command22Click()
+{
+    for (toolkit::PictureBox *trace : window_->Display.Wave)
+        trace->setCursor(Qt::SizeHorCursor);
+    SelectTool = false;
+}
+
+void SGModule::PrintMenuClick()
+{
+    PrintFormImage();
+}
+
+} // namespace quelb::siggen

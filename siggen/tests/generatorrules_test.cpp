@@ -1,0 +1,148 @@
+#include "capturesettings.h"
+#include "generatorrules.h"
+#include "rescale.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <random>
+#include <vector>
+
+using namespace quelb::siggen;
+using quelb::display::ViewState;
+
+namespace {
+
+// The rescale as the per-sample loop reads and writes it, one sample at a time.
+void referenceRescale(std::vector<uint8_t> &s, int oldMsps, int newMsps)
+{
+    const int64_t n = static_cast<int64_t>(s.size());
+    if (newMsps > oldMsps) {
+        for (int64_t i = n - 1; i >= 0; --i)
+            s[i] = s[i * oldMsps / newMsps];
+    } else {
+        for (int64_t i = 0; i < n; ++i) {
+            const int64_t source = (2 * i * oldMsps + newMsps) / (2 * newMsps);
+            s[i] = s[std::min(source, n - 1)];
+        }
+    }
+}
+
+std::vector<uint8_t> counting(size_t n)
+{
+    std::vector<uint8_t> s(n);
+    std::iota(s.begin(), s.end(), 0);
+    return s;
+}
+
+} // namespace
+
+TEST(Rescale, TwelveToTwentyFourRepeatsEachSampleAndDropsTheSecondHalf)
+{
+    std::vector<uint8_t> s = counting(8);
+    RescaleSamples(s.data(), 8, 12, 24);
+    EXPECT_EQ(s, (std::vector<uint8_t>{0, 0, 1, 1, 2, 2, 3, 3}));
+}
+
+TEST(Rescale, TwentyFourToSixteenTakesEveryOneAndAHalfAndRepeatsTheLastSample)
+{
+    std::vector<uint8_t> s = counting(12);
+    RescaleSamples(s.data(), 12, 24, 16);
+    // 1.5 n rounded half up: 0, 2, 3, 5, 6, 8, 9, 11, then the last sample (11).
+    EXPECT_EQ(s, (std::vector<uint8_t>{0, 2, 3, 5, 6, 8, 9, 11, 11, 11, 11, 11}));
+}
+
+TEST(Rescale, EveryPairOfRatesMatchesThePerSampleLoop)
+{
+    const int msps[] = {24, 16, 12, 8, 6, 4, 3, 2, 1};
+    std::mt19937 random(7);
+    std::vector<uint8_t> original(65536 + 37);
+    for (uint8_t &b : original)
+        b = static_cast<uint8_t>(random());
+    for (int from : msps) {
+        for (int to : msps) {
+            std::vector<uint8_t> expected = original;
+            referenceRescale(expected, from, to);
+            std::vector<uint8_t> fast = original;
+            RescaleSamples(fast.data(), static_cast<int64_t>(fast.size()), from, to);
+            EXPECT_EQ(fast, expected) << from << " -> " << to;
+        }
+    }
+    // One sample, and lengths shorter than a period.
+    for (size_t n : {1u, 2u, 5u}) {
+        std::vector<uint8_t> expected = counting(n), fast = counting(n);
+        referenceRescale(expected, 3, 16);
+        RescaleSamples(fast.data(), static_cast<int64_t>(n), 3, 16);
+        EXPECT_EQ(fast, expected) << n;
+    }
+}
+
+TEST(GeneratorRules, FlagsByteAndStartConditionCycle)
+{
+    EXPECT_EQ(FlagsByte(2, true), 0x82);
+    EXPECT_EQ(FlagsByte(2, false), 0x02);
+    EXPECT_EQ(FlagsByte(0x82, true), 0x82);
+
+    // From 0 and from bit 7 set: five clicks come back to the start.
+    uint8_t plain = 0, rising = 0x80;
+    const uint8_t pictures[] = {quelb::instrument::Rise, quelb::instrument::Fall, quelb::instrument::High,
+                                quelb::instrument::Low, quelb::instrument::DontCare};
+    const uint8_t risingCodes[] = {0x81, 0x82, 0x83, 0x84, 0x80};
+    for (int click = 0; click < 5; ++click) {
+        plain = NextStartCondition(plain);
+        rising = NextStartCondition(rising);
+        EXPECT_EQ(StartConditionPicture(plain), pictures[click]) << click;
+        EXPECT_EQ(rising, risingCodes[click]) << click;
+    }
+    EXPECT_EQ(plain, 0);
+}
+
+TEST(GeneratorRules, StoredRateCodesAreOneOfTheNineOrZero)
+{
+    const struct { double stored; uint8_t code; } cases[] = {
+        {247, 247}, {17, 17}, {87.4, 87}, {88, 0}, {5, 0}, {300, 0}, {-27, 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(KnownRateCode(c.stored), c.code) << c.stored;
+    EXPECT_EQ(RateMsps(247), 24);
+    EXPECT_EQ(RateMsps(17), 1);
+}
+
+TEST(GeneratorRules, FileCountTakesTheSmallestSizeEntryHoldingIt)
+{
+    const struct { uint32_t count; int entry; } cases[] = {
+        {2031616, 1}, {1048576, 0}, {1, 0}, {1048577, 1}, {2400000, 2}, {6029312, 5}, {6029313, -1}, {0, -1}};
+    for (const auto &c : cases)
+        EXPECT_EQ(SizeEntryForCount(c.count, 6), c.entry) << c.count;
+}
+
+TEST(GeneratorRules, SampleToScreenXRoundsHalfToEven)
+{
+    const struct { int32_t spp, pps, start; int64_t sample, x; } cases[] = {
+        {3, 0, 0, 4, 1},   {3, 0, 0, 5, 2},   {2, 0, 0, 3, 2},  {2, 0, 0, 5, 2},
+        {0, 4, 1000, 1002, 8}, {0, 4, 1000, 998, -8}, {-1, 0, 0, 50, 0},
+    };
+    for (const auto &c : cases) {
+        ViewState view;
+        view.SamplesPerPixel = c.spp;
+        view.PixelsPerSample = c.pps;
+        view.ScreenStart = c.start;
+        EXPECT_EQ(SampleToScreenX(view, c.sample), c.x) << c.spp << " " << c.pps << " " << c.sample;
+    }
+}
+
+TEST(GeneratorRules, SelectionBandEitherWayAndLimitedToTheTrace)
+{
+    ViewState view;
+    view.SamplesPerPixel = 0;
+    view.PixelsPerSample = 4;
+    view.ScreenStart = 1000;
+    const struct { int32_t start, end; int64_t a, b; } cases[] = {
+        {1002, 1004, 8, 20}, {1004, 1002, 8, 20}, {1003, 1003, 12, 16},
+        {10, 20, 0, 0},      {5000, 6000, 100, 100},
+    };
+    for (const auto &c : cases) {
+        const BandColumns band = SelectionColumns(view, c.start, c.end, 100);
+        EXPECT_EQ(std::min(band.a, band.b), c.a) << c.start << " " << c.end;
+        EXPECT_EQ(std::max(band.a, band.b), c.b) << c.start << " " << c.end;
+    }
+}

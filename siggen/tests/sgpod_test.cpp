@@ -1,0 +1,410 @@
+// The signal generator's window on the simulated pod: what the pod puts out
+// when the user generates, and how the window follows the generation.
+#include "clock.h"
+#include "colors.h"
+#include "fast_clock.h"
+#include "generatorrules.h"
+#include "sgform.h"
+#include "sgmodule.h"
+#include "windowtest.h"
+
+#include "podsim/capture.h"
+#include "podsim/generator.h"
+#include "podsim/sim.h"
+#include <quelbpod/quelbpod.h>
+
+#include <QFile>
+#include <QSettings>
+#include <chrono>
+#include <thread>
+
+using namespace quelb::siggen;
+using quelb::toolkit::bgrColor;
+using quelb::toolkit::WindowTest;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int32_t kSamples = 1048576;
+
+class SignalGeneratorOnPod : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        sim = podsim::install();
+        pod = sim->plug(podsim::DeviceSpec{});
+        QSettings settings("quelb", "quelbwjsg");
+        settings.setValue("Startup/Rate", " 27");
+        settings.setValue("Startup/MaxRate", " 247");
+        module = std::make_unique<SGModule>(services);
+        form = std::make_unique<SGForm>(*module);
+        form->Load();
+        ASSERT_FALSE(module->DemoMode);
+        // A waveform that changes every 64 samples: few recorded steps.
+        for (int32_t i = 0; i < kSamples; ++i)
+            module->LogicBuffer[i] = static_cast<uint8_t>(i / 64 * 7);
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        module.reset();
+        StopGenerate();
+        podsim::setGeneratorRealTime(false);
+        podsim::setCaptureModel({});
+        podsim::uninstall();
+        WindowTest::TearDown();
+    }
+
+    static char libraryRunning()
+    {
+        char status = 0, running = 0, started = 0, percent = 0;
+        GenerateStatus(&status, &running, &started, &percent);
+        return running;
+    }
+
+    // Polls as the timer would until `done` holds (10 s at most).
+    template <typename Done>
+    bool pollUntil(Done done)
+    {
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (Clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (module->Generating)
+                module->Timer1Timer();
+        }
+        return true;
+    }
+
+    // Sample n of what the pod put out, read half a period after it changed.
+    std::vector<uint8_t> samplesOut(double periodNs, size_t count) const
+    {
+        const std::vector<podsim::OutputStep> steps = pod->outputs();
+        std::vector<uint8_t> samples;
+        size_t at = 0;
+        for (size_t n = 0; n < count && !steps.empty(); ++n) {
+            const double t = static_cast<double>(steps.front().timeNs) + periodNs * (static_cast<double>(n) + 0.5);
+            while (at + 1 < steps.size() && static_cast<double>(steps[at + 1].timeNs) <= t)
+                ++at;
+            samples.push_back(steps[at].levels);
+        }
+        return samples;
+    }
+
+    int traceWidthHalf() const { return module->Display().TraceWidth() / 2; }
+
+    std::vector<uint8_t> waveform() const { return {module->LogicBuffer, module->LogicBuffer + module->NumberOfSamples}; }
+
+    std::shared_ptr<podsim::Sim> sim;
+    std::shared_ptr<podsim::Pod> pod;
+    std::unique_ptr<SGModule> module;
+    std::unique_ptr<SGForm> form;
+};
+
+} // namespace
+
+TEST_F(SignalGeneratorOnPod, AWaveformComesOutAtTheRatesSamplePeriod)
+{
+    const struct { const char *rate; double periodNs; } cases[] = {{" 2 Msps", 500}, {" 8 Msps", 125}, {"24 Msps", 1000.0 / 24}};
+    for (const auto &c : cases) {
+        services.messageAnswers = {quelb::toolkit::MessageAnswer::No};
+        const int index = form->RateList->findText(c.rate);
+        form->RateList->setCurrentIndex(index);
+        form->RateList->activated(index);
+        services.messages.clear();
+        form->Command1->click();
+        ASSERT_TRUE(pollUntil([&] { return !module->Generating; })) << c.rate;
+        EXPECT_EQ(form->Status->text(), "Stopped");
+        EXPECT_EQ(module->LastResult, 0);
+        EXPECT_DOUBLE_EQ(pod->clkOutputs().back().periodNs, c.periodNs);
+        EXPECT_EQ(samplesOut(c.periodNs, kSamples), waveform()) << c.rate;
+        EXPECT_TRUE(services.messages.isEmpty());
+        // A fresh pod for the next rate: its record starts empty.
+        sim->unplug(pod);
+        podsim::DeviceSpec spec;
+        spec.podId = 2;
+        pod = sim->plug(spec);
+        ASSERT_EQ(InitializeQVPodMirel(2), 1);
+    }
+}
+
+TEST_F(SignalGeneratorOnPod, WaitsForTrgBlinkingThenGeneratesOnTheChosenClockEdge)
+{
+    form->TLoop->setCheckState(Qt::Checked);
+    for (int click = 0; click < 2; ++click)
+        form->TrigSetting[0]->click(); // start on a falling TRG
+    for (const bool rising : {true, false}) {
+        pod->setTrg(podsim::constantLevel(true));
+        (rising ? form->CLKRise : form->CLKFall)->click();
+        EXPECT_EQ(FlagsByte(module->GenerateTrigger, rising), rising ? 0x82 : 0x02);
+        form->Command1->click();
+        const QColor cyan = bgrColor(0xFFFF00), blue = bgrColor(0xFF0000);
+        EXPECT_EQ(form->Status->palette().color(QPalette::Window), cyan);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        module->Timer1Timer();
+        EXPECT_EQ(form->Status->palette().color(QPalette::Window), blue);
+        EXPECT_EQ(form->Status->text(), "Waiting for Trigger");
+        module->Timer1Timer();
+        EXPECT_EQ(form->Status->palette().color(QPalette::Window), cyan);
+        EXPECT_TRUE(pod->outputs().empty());
+
+        pod->setTrg(podsim::constantLevel(false));
+        // Green from the first block sent; the bar grows once a part of the pass is out.
+        ASSERT_TRUE(pollUntil([&] {
+            return form->Status->text() == "Triggered - Generating Data" && module->Status.StatusFull > 0;
+        }));
+        EXPECT_EQ(form->Status->palette().color(QPalette::Window), bgrColor(0xFF00));
+        EXPECT_TRUE(module->Generating) << "a loop runs until Stop";
+        const QImage &bar = form->Progress->image();
+        EXPECT_EQ(bar.pixelColor(0, 0), QColor(0, 0, 255));
+
+        // Data changes on the chosen CLK edge.
+        const podsim::ClockRun clk = pod->clkOutputs().back();
+        const auto steps = pod->outputs();
+        ASSERT_GT(steps.size(), 2u);
+        const double cycles = (static_cast<double>(steps[1].timeNs) - static_cast<double>(clk.startNs)) / clk.periodNs;
+        EXPECT_NEAR(cycles - std::floor(cycles), rising ? 0 : 0.5, 1e-3);
+
+        // Stop: no message, the pod no longer generates.
+        form->Command1->click();
+        EXPECT_FALSE(module->Generating);
+        EXPECT_EQ(form->Status->text(), "Stopped");
+        EXPECT_EQ(libraryRunning(), 0);
+        EXPECT_TRUE(services.messages.isEmpty());
+        sim->unplug(pod);
+        pod = sim->plug(podsim::DeviceSpec{});
+        ASSERT_EQ(InitializeQVPodMirel(1), 1);
+    }
+}
+
+TEST_F(SignalGeneratorOnPod, AnUnderrunEndsTheGenerationWithTheBreakMessage)
+{
+    podsim::setGeneratorRealTime(true);
+    podsim::CaptureModel model;
+    model.hostBytesPerSecond = 10e6; // a computer that cannot keep up with 24 Msps
+    podsim::setCaptureModel(model);
+    services.messageAnswers = {quelb::toolkit::MessageAnswer::No};
+    const int index = form->RateList->findText("24 Msps");
+    form->RateList->setCurrentIndex(index);
+    form->RateList->activated(index);
+    form->TLoop->setCheckState(Qt::Checked);
+    services.messages.clear();
+    form->Command1->click();
+    ASSERT_TRUE(pollUntil([&] { return !module->Generating; }));
+    ASSERT_EQ(services.messages.size(), 1);
+    EXPECT_TRUE(services.messages[0].startsWith("There was a break in the waveform.  You may want to reduce"));
+    EXPECT_EQ(module->RateCode, 247) << "the rate is kept";
+    EXPECT_EQ(libraryRunning(), 0);
+}
+
+TEST_F(SignalGeneratorOnPod, ASizeChangeStopsALoopFirst)
+{
+    form->TLoop->setCheckState(Qt::Checked);
+    form->Command1->click();
+    ASSERT_TRUE(pollUntil([&] { return !pod->outputs().empty(); }));
+    ASSERT_TRUE(module->Generating);
+    form->SizeList->setCurrentIndex(1);
+    form->SizeList->activated(1);
+    EXPECT_FALSE(module->Generating);
+    EXPECT_EQ(form->Status->text(), "Stopped");
+    EXPECT_EQ(libraryRunning(), 0);
+    EXPECT_EQ(module->NumberOfSamples, 2031616);
+    EXPECT_EQ(module->LogicBuffer[0], 0xFF);
+    EXPECT_TRUE(services.messages.isEmpty());
+}
+
+TEST_F(SignalGeneratorOnPod, ACaptureReadsWhatWasGenerated)
+{
+    form->Command1->click();
+    ASSERT_TRUE(pollUntil([&] { return !module->Generating; }));
+    const std::vector<uint8_t> generated = waveform();
+    // Each generated sample lies in the middle of a captured one.
+    podsim::replayOutputs(*pod, 250e-9);
+    podsim::CaptureModel model;
+    model.pacing = podsim::Pacing::AsFastAsRead;
+    podsim::setCaptureModel(model);
+    uint8_t *captured = MakeBuffer(kSamples);
+    ASSERT_NE(captured, nullptr);
+    uint8_t anything[2] = {0, 0};
+    ASSERT_EQ(StartCapture(27, 2, anything, 1, captured, kSamples, kSamples), 1);
+    uint8_t status = 0, running = 1, triggered = 0, full = 0;
+    int32_t start = 0, end = 0, trigger = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (running && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        CaptureStatus(&status, &running, &triggered, &start, &end, &trigger, &full);
+    }
+    StopCapture();
+    // The capture begins within a few samples of the replayed waveform.
+    bool found = false;
+    for (int offset = 0; offset < 16 && !found; ++offset)
+        found = std::equal(generated.begin(), generated.begin() + 100000, captured + offset);
+    EXPECT_TRUE(found);
+    DeleteBuffer(captured);
+}
+
+namespace {
+
+void putWord(QByteArray &file, int at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        file[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+} // namespace
+
+TEST_F(SignalGeneratorOnPod, SaveWritesEverySlotAndOpenRestoresThem)
+{
+    form->SignalLabel[0]->setText("clock");
+    form->SignalLabel[1]->setText(QString(25, 'n'));
+    for (int i = 2; i < 8; ++i)
+        form->SignalLabel[i]->setText("");
+    form->TLoop->setCheckState(Qt::Checked);
+    for (int click = 0; click < 2; ++click)
+        form->TrigSetting[0]->click();
+    form->CLKFall->click();
+    form->Trig[0]->click();                       // search: signal 0 high
+    form->Trig[1]->click();
+    form->Trig[1]->click();                       // signal 1 low
+    module->CursorX = 4990;
+    module->CursorO = -10;
+    module->ScaleP = 0;
+    module->SubScale = 8;
+    module->ScreenStart = 5000 - traceWidthHalf() / 8;
+    module->RefreshDisplay();
+    services.fileAnswers = {"wave.qdb"};
+    form->Command21->click();
+
+    // The header as the slots say, built by hand.
+    QByteArray header(232, '\0');
+    header.replace(0, 5, "clock");
+    header.replace(20, 20, QByteArray(20, 'n'));
+    header[160] = 27;
+    putWord(header, 161, 1048576);
+    header[165] = 0x02;
+    header[166] = 1;
+    header[167] = 1;
+    header[168] = 2;
+    putWord(header, 208, static_cast<uint32_t>(module->CenterSample));
+    putWord(header, 216, 8);
+    putWord(header, 220, 4990);
+    putWord(header, 224, static_cast<uint32_t>(-10));
+    putWord(header, 228, 1);
+    QFile file("wave.qdb");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    for (int at = 0; at < 232; ++at)
+        EXPECT_EQ(static_cast<uint8_t>(saved[at]), static_cast<uint8_t>(header[at])) << "offset " << at;
+    EXPECT_EQ(saved.mid(232), QByteArray(reinterpret_cast<const char *>(module->LogicBuffer), kSamples));
+
+    // A fresh window opens it as it was.
+    const std::vector<uint8_t> samples = waveform();
+    form.reset();
+    module = std::make_unique<SGModule>(services);
+    form = std::make_unique<SGForm>(*module);
+    form->Load();
+    services.fileAnswers = {"wave.qdb"};
+    form->Command19->click();
+    EXPECT_EQ(waveform(), samples);
+    EXPECT_FALSE(module->DemoMode);
+    EXPECT_EQ(form->SignalLabel[0]->text(), "clock");
+    EXPECT_EQ(form->SignalLabel[1]->text(), QString(20, 'n'));
+    EXPECT_EQ(module->RateCode, 27);
+    EXPECT_EQ(form->RateList->count(), 9);
+    EXPECT_EQ(form->RateList->currentText(), " 2 Msps");
+    EXPECT_EQ(module->GenerateTrigger, 0x02);
+    EXPECT_TRUE(form->CLKFall->isChecked());
+    EXPECT_EQ(form->TrigSetting[0]->icon().cacheKey(), form->Fall.cacheKey());
+    EXPECT_EQ(form->TLoop->checkState(), Qt::Checked);
+    EXPECT_EQ(form->Trig[0]->icon().cacheKey(), form->High.cacheKey());
+    EXPECT_EQ(form->Trig[1]->icon().cacheKey(), form->Low.cacheKey());
+    EXPECT_EQ(module->CursorX, 4990);
+    EXPECT_EQ(module->CursorO, -10);
+    EXPECT_EQ(module->PixelsPerSample, 8);
+    EXPECT_NEAR(module->CenterSample, 5000, 1) << "the redraw centres again from the restored view";
+    EXPECT_TRUE(module->DataValid);
+    EXPECT_TRUE(services.messages.isEmpty());
+}
+
+TEST_F(SignalGeneratorOnPod, ALogicAnalyzerFileOpensWithoutLoopOrStartConditionOnTheFallingEdge)
+{
+    QByteArray file(232, '\0');
+    file[160] = static_cast<char>(247);
+    putWord(file, 161, 1048576);
+    putWord(file, 212, 2);
+    putWord(file, 228, 1);
+    file += QByteArray(1048576, '\x11');
+    QFile out("capture.qdb");
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    out.close();
+    form->TLoop->setCheckState(Qt::Checked);
+    services.fileAnswers = {"capture.qdb"};
+    form->Command19->click();
+    EXPECT_EQ(module->LogicBuffer[1000], 0x11);
+    EXPECT_EQ(module->GenerateTrigger, 0);
+    EXPECT_TRUE(form->CLKFall->isChecked());
+    EXPECT_EQ(form->TLoop->checkState(), Qt::Unchecked);
+    EXPECT_EQ(module->RateCode, 247);
+    EXPECT_EQ(module->SamplesPerPixel, 2);
+}
+
+TEST_F(SignalGeneratorOnPod, ExitWhileGeneratingStopsThePodFirst)
+{
+    form->TLoop->setCheckState(Qt::Checked);
+    form->Command1->click();
+    ASSERT_TRUE(pollUntil([&] { return !pod->outputs().empty(); }));
+    form->ExitMenu->trigger();
+    EXPECT_EQ(services.endRequests, 1);
+    EXPECT_EQ(libraryRunning(), 0);
+}
+
+TEST_F(SignalGeneratorOnPod, StartUpFollowsTheStoredMaximumRate)
+{
+    const struct { const char *rate, *maxRate; uint8_t code; int entries; const char *selected; } cases[] = {
+        {" 247", " 87", 87, 6, ""},         // faster than the maximum: the maximum, nothing selected
+        {" 47", " 87", 47, 6, " 4 Msps"},
+        {" 87", " 17", 17, 1, ""},          // 1 Msps measured: always 1 Msps
+    };
+    for (const auto &c : cases) {
+        QSettings settings("quelb", "quelbwjsg");
+        settings.setValue("Startup/Rate", c.rate);
+        settings.setValue("Startup/MaxRate", c.maxRate);
+        settings.sync();
+        SGModule fresh(services);
+        SGForm window(fresh);
+        window.Load();
+        EXPECT_FALSE(fresh.DemoMode);
+        EXPECT_EQ(fresh.RateCode, c.code) << c.rate << c.maxRate;
+        EXPECT_EQ(window.RateList->count(), c.entries) << c.rate << c.maxRate;
+        EXPECT_EQ(window.RateList->currentText(), c.selected) << c.rate << c.maxRate;
+        EXPECT_EQ(settings.value("Startup/Rate").toString(), c.rate) << "nothing stored";
+    }
+}
+
+TEST_F(SignalGeneratorOnPod, FirstStartRunsTheSpeedTest)
+{
+    QSettings("quelb", "quelbwjsg").clear();
+    // The pod streams in real time on a clock that runs 20 times fast; the
+    // computer takes at most 14 MB/s.
+    quelb::testing::FastClock fast(20);
+    quelb::setClock(&fast);
+    podsim::CaptureModel model;
+    model.hostBytesPerSecond = 14e6;
+    podsim::setCaptureModel(model);
+    SGModule fresh(services);
+    SGForm window(fresh);
+    window.Load();
+    quelb::setClock(nullptr);
+    EXPECT_EQ(fresh.MaxRateCode, 127);
+    EXPECT_EQ(fresh.RateCode, 127);
+    EXPECT_EQ(QSettings("quelb", "quelbwjsg").value("Startup/MaxRate").toString(), " 127");
+    EXPECT_EQ(window.RateList->currentText(), "12 Msps");
+    EXPECT_EQ(fresh.NumberOfSamples, 1048576);
+    EXPECT_EQ(window.SizeList->currentIndex(), 0);
+    EXPECT_EQ(fresh.LogicBuffer[1048575], 0xFF);
+    EXPECT_EQ(window.Status->text(), "Stopped");
+}

@@ -1,11 +1,15 @@
 #include "toolwindow.h"
 
+#include "besideprogram.h"
 #include "colors.h"
+#include "printwindow.h"
+#include "signallabel.h"
 
 #include <quelbpod/quelbpod.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLayout>
 
 namespace quelb::tools {
 
@@ -44,6 +48,8 @@ QString DemoTitle(const QString &name)
 ToolWindow::ToolWindow(toolkit::Services &services, QString name)
     : ProgramFolder(QCoreApplication::applicationDirPath()), services(services), name_(std::move(name))
 {
+    // Fixed border: the window keeps the size its controls need.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 bool ToolWindow::OpenFirstPod()
@@ -67,13 +73,24 @@ void ToolWindow::UpdateTitle()
 
 void ToolWindow::OpenManual(ManualPlace place)
 {
-    const QString name = QStringLiteral("qvmanual.pdf");
-    const QDir folder(place == ManualPlace::BesideProgram ? ProgramFolder : QDir::currentPath());
-    services.openDocument(folder.absoluteFilePath(name));
+    const QString name = QString::fromLatin1(toolkit::ManualFileName);
+    if (place == ManualPlace::BesideProgram)
+        toolkit::OpenBesideProgram(services, name);
+    else
+        services.openDocument(QDir::current().absoluteFilePath(name));
+}
+
+QLabel *ToolWindow::RenamableName(int signal, QWidget *parent)
+{
+    auto *label = new toolkit::SignalLabel(QStringLiteral("signal %1").arg(signal), parent);
+    label->setTextFormat(Qt::PlainText);
+    connect(label, &toolkit::SignalLabel::clicked, this, [this, label] { toolkit::RenameSignal(services, this, label); });
+    return label;
 }
 
 void ToolWindow::PrintCurrentWindow()
 {
+    toolkit::PrintWindowPicture(services, this);
     RefreshAfterPrint();
 }
 

@@ -53,6 +53,8 @@ public:
 
 protected:
     virtual void RefreshAfterPrint() { UpdateTitle(); }
+    // A signal's name label ("signal 0" ...), renamed by clicking it.
+    QLabel *RenamableName(int signal, QWidget *parent);
     toolkit::Services &services;
 
 private:

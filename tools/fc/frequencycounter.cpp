@@ -2,14 +2,12 @@
 
 #include "colors.h"
 #include "logfile.h"
+#include "logfileprocs.h"
 
 #include <quelbpod/quelbpod.h>
 
 #include <QCloseEvent>
-#include <QDate>
-#include <QLocale>
 #include <QMenuBar>
-#include <QTime>
 #include <QVBoxLayout>
 
 namespace quelb::tools {
@@ -175,12 +173,7 @@ void FrequencyCounter::MeasurementTick()
 
 void FrequencyCounter::StartLogSession()
 {
-    const QStringList filters{QStringLiteral("All Files (*.*)"), QStringLiteral("Text Files(*.txt)"),
-                              QStringLiteral("Log Files (*.log)")};
-    toolkit::FileDialogRequest request;
-    request.filter = filters.join(QStringLiteral(";;"));
-    request.selectedFilter = filters[1];
-    LogFileName = services.saveFileName(this, request);
+    LogFileName = logger::AskLogFileName(services, this, 2, logger::LogNamePurpose::Create);
     if (LogFileName.isEmpty() || !CreateFrequencyLog(LogFileName)) {
         services.beep();
         return;
@@ -198,7 +191,7 @@ void FrequencyCounter::StopLogSession()
 bool FrequencyCounter::CreateFrequencyLog(const QString &path)
 {
     const QString header =
-        QString::fromLatin1(FrequencyLogHeader) + QLocale::system().toString(QDate::currentDate(), QLocale::LongFormat);
+        QString::fromLatin1(FrequencyLogHeader) + logger::LongDateText(services.localDateTime().date());
     const std::string message =
         logfile::CreateTextFile(path.toStdString(), logfile::TextField(header.toStdString()) + "\r\n");
     if (message.empty())
@@ -209,7 +202,7 @@ bool FrequencyCounter::CreateFrequencyLog(const QString &path)
 
 bool FrequencyCounter::AppendFrequencyLog(const QString &path, const QString &line)
 {
-    const QString time = QTime::currentTime().toString(QStringLiteral("hh:mm:ss AP"));
+    const QString time = services.localDateTime().time().toString(QStringLiteral("hh:mm:ss AP"));
     const std::string message =
         logfile::AppendText(path.toStdString(), FrequencyLogRecord(line.toStdString(), time.toStdString()));
     if (message.empty())

@@ -45,7 +45,7 @@ PwmController::PwmController(toolkit::Services &services)
 
     for (int i = 0; i < 8; ++i) {
         auto *bit = PlainLabel(QString::number(i), central);
-        auto *name = PlainLabel(QStringLiteral("signal %1").arg(i), central);
+        QLabel *name = RenamableName(i, central);
         PaintSignalRow(name, i);
         name->setMinimumWidth(toolkit::twips(2055));
         auto *box = new QLineEdit(QStringLiteral("0"), central);

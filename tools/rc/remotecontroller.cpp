@@ -2,13 +2,12 @@
 
 #include "colors.h"
 #include "logfile.h"
+#include "logfileprocs.h"
 
 #include <quelbpod/quelbpod.h>
 
-#include <QDate>
 #include <QFont>
 #include <QGridLayout>
-#include <QLocale>
 #include <QMenuBar>
 #include <QPainter>
 
@@ -38,7 +37,7 @@ RemoteController::RemoteController(toolkit::Services &services)
             LabelBit01 = bit;
         else
             Bit[static_cast<size_t>(i)] = bit;
-        auto *name = PlainLabel(QStringLiteral("signal %1").arg(i), central);
+        QLabel *name = RenamableName(i, central);
         auto *level = PlainLabel(QStringLiteral("0"), central);
         auto *toggle = new QPushButton(QStringLiteral("<-- Toggle Output"), central);
         for (QLabel *label : {bit, name, level}) {
@@ -148,17 +147,17 @@ void RemoteController::SaveRemoteFile()
     const QString path = AskRemoteFileName(Purpose::Save);
     if (path.isEmpty())
         return;
-    const QString header =
-        QString::fromLatin1(RemoteHeader) + QLocale::system().toString(QDate::currentDate(), QLocale::LongFormat);
-    const std::string message = logfile::CreateLogFile(path.toStdString(), header.toStdString(), names());
-    if (!message.empty())
-        services.messageBox(this, QString::fromStdString(message));
+    std::array<QString, 8> labels;
+    for (size_t n = 0; n < labels.size(); ++n)
+        labels[n] = Label1[n]->text();
+    // A failed create has shown its message; the byte is appended all the same.
+    logger::CreateLogFile(services, this, path, QString::fromLatin1(RemoteHeader), labels);
     AppendOutputBytes(path, {OutputByte(OutputBits)});
 }
 
 void RemoteController::PrintRemoteRows()
 {
-    const std::string date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
+    const std::string date = logger::ShortDateText(services.localDateTime().date()).toStdString();
     std::vector<std::string> lines = RemotePageHeaderLines(names(), date);
     lines.push_back(RemoteDataLine(OutputBits));
     auto job = services.startPrintJob();

@@ -1,7 +1,9 @@
 #include "frequencycounter.h"
 #include "tool_fixture.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QLocale>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -160,6 +162,8 @@ TEST_F(Counter, BreaksStepTheRateDownUntilTheStreamHolds)
 
 TEST_F(Counter, DemoModeSimulatesSignalZeroAndLogsIt)
 {
+    services.tickSource = [] { return 0u; };
+    services.dateTimeAtTickZero = QDateTime(QDate(2026, 12, 14), QTime(14, 15, 7));
     loadWithoutTimer();
     ASSERT_TRUE(window->DemoMode);
     const QString path = directory() + "/demo.txt";
@@ -184,10 +188,10 @@ TEST_F(Counter, DemoModeSimulatesSignalZeroAndLogsIt)
 
     const QStringList lines = logLines(path);
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines[0].startsWith("\"Quelb QV Frequency Counter Log   ")) << lines[0].toStdString();
-    EXPECT_TRUE(lines[0].endsWith("\""));
-    EXPECT_TRUE(QRegularExpression(R"(^63882,"\d\d:\d\d:\d\d [AP]M"$)").match(lines[1]).hasMatch());
-    EXPECT_TRUE(lines[2].startsWith("63884,"));
+    EXPECT_EQ(lines[0], "\"Quelb QV Frequency Counter Log   " +
+                            QLocale::system().toString(QDate(2026, 12, 14), QLocale::LongFormat) + "\"");
+    EXPECT_EQ(lines[1], "63882,\"02:15:07 PM\"");
+    EXPECT_EQ(lines[2], "63884,\"02:15:07 PM\"");
 }
 
 TEST_F(Counter, LogFailuresStopOrPreventLogging)

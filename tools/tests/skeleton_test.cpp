@@ -3,6 +3,10 @@
 #include "remotecontroller.h"
 #include "tool_fixture.h"
 
+#include <QApplication>
+#include <QFile>
+#include <QMouseEvent>
+
 using namespace quelb::tools;
 using quelb::toolkit::MessageIcon;
 
@@ -33,6 +37,16 @@ const Tool kTools[] = {
 };
 
 using Skeleton = ToolTest;
+
+void click(QWidget *widget)
+{
+    const QPointF inside(2, 2);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, inside, widget->mapToGlobal(inside), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+}
 
 // A toggle, a duty, a tick: each calls the pod when there is one.
 void exercise(ToolWindow &window)
@@ -136,14 +150,56 @@ TEST_F(Skeleton, ManualBesideTheProgramOrByItsBareName)
     RemoteController remote(services);
     PwmController pwm(services);
     FrequencyCounter counter(services);
-    for (ToolWindow *window : std::initializer_list<ToolWindow *>{&remote, &pwm, &counter})
-        window->ProgramFolder = "/opt/quelb/bin";
     remote.Topics->trigger();
     pwm.Topics->trigger();
     counter.Topics->trigger();
-    EXPECT_EQ(services.openedDocuments,
-              QStringList({"/opt/quelb/bin/qvmanual.pdf", directory() + "/qvmanual.pdf", "/opt/quelb/bin/qvmanual.pdf"}));
+    const QString beside = QCoreApplication::applicationDirPath() + "/qvmanual.pdf";
+    EXPECT_EQ(services.openedDocuments, QStringList({beside, directory() + "/qvmanual.pdf", beside}));
     EXPECT_EQ(counter.Topics->text(), "&Frequency Counter Helpl");
+}
+
+TEST_F(Skeleton, NamesOfDrivenLinesAreRenamedByAClick)
+{
+    RemoteController remote(services);
+    PwmController pwm(services);
+    services.inputAnswers = {"clock <b>", ""};
+    click(remote.Label1[2]);
+    click(pwm.Label1[7]); // cancelled: an empty name
+    EXPECT_EQ(remote.Label1[2]->text(), "clock <b>");
+    EXPECT_EQ(remote.Label1[2]->textFormat(), Qt::PlainText);
+    EXPECT_EQ(pwm.Label1[7]->text(), "");
+    EXPECT_EQ(services.inputPrompts, QStringList(2, "Enter the new name for this signal"));
+}
+
+TEST_F(Skeleton, PrintCurrentWindowPrintsThePictureThenRefreshes)
+{
+    RemoteController remote(services);
+    PwmController pwm(services);
+    FrequencyCounter counter(services);
+    remote.Load();
+    pwm.Load();
+    counter.Load();
+    counter.Timer1->stop();
+    remote.now[3]->setText("?");
+    pwm.setWindowTitle("?");
+    ASSERT_EQ(counter.windowTitle(), "Quelb QV Frequency Counter");
+    remote.PrintCurrent->trigger();
+    pwm.PrintCurrent->trigger();
+    counter.PrintCurrent->trigger();
+    ASSERT_EQ(services.printJobs.size(), 3);
+    for (const QString &job : services.printJobs)
+        EXPECT_GT(QFile(job).size(), 1000) << job.toStdString();
+    EXPECT_EQ(remote.now[3]->text(), "0");
+    EXPECT_EQ(pwm.windowTitle(), "Quelb PWM Controller - by Dorq - DEMO MODE (simulated data)");
+    EXPECT_EQ(counter.windowTitle(), "Quelb QV Frequency Counter - by Dorq - DEMO MODE (simulated data)");
+    EXPECT_TRUE(services.messages.isEmpty());
+
+    services.hasPrinter = false;
+    remote.now[3]->setText("?");
+    remote.PrintCurrent->trigger();
+    EXPECT_EQ(services.messages, QStringList{"There was a problem printing to your printer."});
+    EXPECT_EQ(remote.now[3]->text(), "0") << "refreshed all the same";
+    counter.close();
 }
 
 TEST_F(Skeleton, ExitEndsAtOnceAndLeavesTheOutputsDriven)

@@ -330,8 +330,17 @@ TEST_F(LoggerWindow, ViewsDrawTheRecordsAndFollowClicksScrollsAndZoom)
     openLog(200);
     ASSERT_EQ(form->view.LoggedSamples, 200);
     EXPECT_EQ(form->Label1[3]->text(), "s3");
+    services.inputAnswers.push_back(QStringLiteral("clock"));
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(form->Label1[2], &release);
+    EXPECT_EQ(form->Label1[2]->text(), "clock");
+    form->HelpMenu->trigger();
+    ASSERT_EQ(services.openedDocuments.size(), 1);
+    EXPECT_TRUE(services.openedDocuments[0].endsWith("/qvmanual.pdf"));
+    form->grab().save(QStringLiteral(QUELB_BUILD_DIR "/logger-window.png"));
     EXPECT_TRUE(form->ListView->isVisibleTo(form.get()));
-    const int line = QFontMetrics(form->ListTextBox->font()).boundingRect(QStringLiteral("Hello")).height();
+    const int line = QFontMetrics(form->ListTextBox->font()).height();
     click(form->ListTextBox, QPoint(5, 2 * line + line / 2));
     EXPECT_EQ(form->view.CursorX, 2);
     click(form->ListTextBox, QPoint(5, 2 * line + line / 2), Qt::RightButton);

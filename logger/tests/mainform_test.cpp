@@ -447,6 +447,28 @@ TEST_F(LoggerWindow, PrintingSavingAndSearchingALoadedLog)
     EXPECT_EQ(form->view.CenterSample, 42);
 }
 
+TEST_F(LoggerOnPod, ACaptureThatNeverEndsIsGivenUpAfterFiveSeconds)
+{
+    start();
+    // The pod stops answering the sample reads; each look at the tick moves it 50 ms on.
+    podsim::Fault silent;
+    silent.kind = podsim::Fault::Kind::Hold;
+    silent.endpoint = 0x86;
+    silent.times = -1;
+    pod->addFault(silent);
+    services.tickStep = 50;
+    const uint32_t before = services.tickMs();
+    ticks(1);
+    const uint32_t waited = services.tickMs() - before;
+    EXPECT_GE(waited, 3 * 5000u); // three captures, each given up
+    EXPECT_LT(waited, 3 * 5000u + 3 * 2000u);
+    EXPECT_FALSE(form->engine.Capturing);
+    pod->clearFaults();
+    services.tickStep = 0;
+    ticks(1);
+    EXPECT_FALSE(form->engine.Capturing);
+}
+
 TEST_F(LoggerOnPod, MinutesOnSlowSourcesLogWhatThePodSawThen)
 {
     // The outside world runs on: a counter stepping every second on the

@@ -84,16 +84,24 @@ QString boxText(const std::string &text)
 
 void showDecodeOutput(QPlainTextEdit *text, toolkit::Services &services)
 {
+    const auto report = [&](const QString &what, const QString &name) {
+        services.messageBox(text->window(), what + QDir::current().absoluteFilePath(name) + QStringLiteral("."));
+    };
     QFile file(QStringLiteral("temp.fil"));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        report(QStringLiteral("Could not read the decoder's output file "), QStringLiteral("temp.fil"));
         return;
+    }
     if (file.size() > kTextBoxLimit) {
         file.close();
         text->setPlainText(
             QStringLiteral("The decoded data is too large for this window and will open in a new window."));
         // A fresh copy: whatever stood there (a planted link included) goes first.
         QFile::remove(QStringLiteral("temp.txt"));
-        QFile::copy(QStringLiteral("temp.fil"), QStringLiteral("temp.txt"));
+        if (!QFile::copy(QStringLiteral("temp.fil"), QStringLiteral("temp.txt"))) {
+            report(QStringLiteral("Could not write "), QStringLiteral("temp.txt"));
+            return;
+        }
         services.openDocument(QDir::current().absoluteFilePath(QStringLiteral("temp.txt")));
         return;
     }

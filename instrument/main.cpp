@@ -1,5 +1,6 @@
 // quelbqvla: the logic analyzer. The splash stays up while the main window
 // loads (pod search, speed test, buffer), then the main window runs.
+#include "decoderwindows.h"
 #include "form1.h"
 #include "frmsplash.h"
 #include "helpscreen.h"
@@ -24,6 +25,7 @@ int main(int argc, char *argv[])
                                                QStringLiteral("qvlogic.wmv"),
                                                QVersionNumber::fromString(QStringLiteral(QUELB_VERSION)), &form);
     });
+    quelb::decoders::installDecoderWindows(form, module);
     form.USB->setFactory([&module, &form]() -> QWidget * {
         QStringList names;
         for (const auto *label : form.SignalLabel)

@@ -105,6 +105,7 @@ void WJModule::InitializeInstrument()
     MaxSamples = usableMaxSamples(GetMaxBufferSize());
     NumberOfSamples = std::min(NumberOfSamples, MaxSamples);
     LogicBuffer = MakeBuffer(static_cast<uint32_t>(NumberOfSamples));
+    LogicBufferSamples = LogicBuffer ? NumberOfSamples : 0;
     if (LogicBuffer == nullptr) {
         PrintOutput(QStringLiteral("Failed to Allocate Memory"));
         DemoMode = true;
@@ -255,6 +256,7 @@ bool WJModule::RemakeBuffer(int index)
     if (LogicBuffer != nullptr)
         DeleteBuffer(LogicBuffer);
     LogicBuffer = MakeBuffer(static_cast<uint32_t>(NumberOfSamples));
+    LogicBufferSamples = LogicBuffer ? NumberOfSamples : 0;
     if (LogicBuffer == nullptr) {
         PrintOutput(QStringLiteral("Failed to Allocate Memory"));
         DemoMode = true;

@@ -41,6 +41,7 @@ public:
     int32_t NumberOfSamples = 0;
     int32_t MaxSamples = 0;        // whole blocks of 65536 samples
     uint8_t *LogicBuffer = nullptr;
+    int32_t LogicBufferSamples = 0; // its length as made (a file may fill less of it)
     bool DataValid = false;
     bool Capturing = false;
     int32_t LastResult = 0;

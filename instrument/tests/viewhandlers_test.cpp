@@ -3,6 +3,7 @@
 #include "captureview.h"
 #include "form1.h"
 #include "numtext.h"
+#include "wait.h"
 #include "windowtest.h"
 #include "wjmodule.h"
 
@@ -114,6 +115,20 @@ TEST_F(Navigation, ScrollButtonsStepAndStopAtTheEndOfTheBuffer)
         form->ScrollTimerRight->Tick();
     EXPECT_EQ(module->CenterSample, 1048576);
     EXPECT_EQ(form->ScrollTimerRight->step(), 65536);
+}
+
+TEST_F(Navigation, OverviewCentresWhileItIsHeld)
+{
+    zoom(4, 0, 0);
+    quelb::toolkit::PictureBox *overview = form->Display.Overview;
+    const double width = overview->width();
+    emit overview->mouseDown(2, width / 2, 3);
+    EXPECT_EQ(module->CenterSample, 1048576 / 2);
+    emit overview->mouseMove(2, width / 4, 3);
+    EXPECT_EQ(module->CenterSample, 1048576 / 4);
+    emit overview->mouseUp(2, width / 4, 3);
+    emit overview->mouseMove(0, width / 2, 3);
+    EXPECT_EQ(module->CenterSample, 1048576 / 4);
 }
 
 TEST_F(Navigation, CursorsByButtonAndTheHairlineRestoresItsPixels)
@@ -248,4 +263,9 @@ TEST_F(Navigation, SearchMeasureAndFilesWaitForTheEndOfACapture)
     EXPECT_TRUE(services.fileDialogs.empty());
     form->Parts().Run().Timer1Timer();
     EXPECT_TRUE(form->Command18->isEnabled());
+
+    // While a file is being opened (its yield), Acquire waits too.
+    const quelb::toolkit::LongOperation opening;
+    form->Acquisition.Command1->click();
+    EXPECT_FALSE(module->Capturing);
 }

@@ -285,20 +285,31 @@ std::string RecordLine(uint8_t data, float ch1Volts, float ch2Volts, LocalTime t
 std::string CreateLogFile(const std::string &path, std::string_view firstLine,
                           const std::array<std::string, 8> &names)
 {
-    ReplacingFile file(path.c_str());
-    file.write(TextField(firstLine) + "\r\n");
+    std::string text = TextField(firstLine) + "\r\n";
     for (const std::string &name : names)
-        file.write(TextField(name) + "\r\n");
+        text += TextField(name) + "\r\n";
+    return CreateTextFile(path, text);
+}
+
+std::string CreateTextFile(const std::string &path, std::string_view text)
+{
+    ReplacingFile file(path.c_str());
+    file.write(text);
     return file.commit() ? std::string() : "Could Not Create " + path;
 }
 
 std::string AppendLogRecords(const std::string &path, std::span<const uint8_t> bytes, float ch1Raw,
                              float ch2Raw, LocalTime now)
 {
-    const std::string failure = "Could Not Write to " + path;
     std::string lines;
     for (const uint8_t byte : bytes)
         lines += RecordLine(byte, RawToVolts(ch1Raw), RawToVolts(ch2Raw), now);
+    return AppendText(path, lines);
+}
+
+std::string AppendText(const std::string &path, std::string_view lines)
+{
+    const std::string failure = "Could Not Write to " + path;
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return failure;
@@ -390,6 +401,28 @@ std::string CopyLogFile(const std::string &source, const std::string &target)
     if (offset != in.size())
         return failure;
     return out.commit() ? std::string() : failure;
+}
+
+std::optional<std::vector<RecordField>> ReadFields(const std::string &path, size_t count)
+{
+    FieldReader reader(path);
+    if (!reader.isOpen())
+        return std::nullopt;
+    std::vector<RecordField> fields;
+    FieldReader::Field field;
+    while (fields.size() < count && reader.next(field)) {
+        const FieldKind kind = field.kind == FieldReader::Kind::Quoted ? FieldKind::Quoted
+                               : field.kind == FieldReader::Kind::Date ? FieldKind::Date
+                                                                       : FieldKind::Plain;
+        fields.push_back({textOf(field.text), kind});
+    }
+    return fields;
+}
+
+bool ByteOf(const RecordField &field, uint8_t &out)
+{
+    const FieldReader::Kind kind = field.kind == FieldKind::Plain ? FieldReader::Kind::Plain : FieldReader::Kind::Quoted;
+    return toByte({field.text, kind}, out);
 }
 
 } // namespace quelb::logfile

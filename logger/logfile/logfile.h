@@ -10,9 +10,11 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quelb::logfile {
 
@@ -78,5 +80,26 @@ int16_t SearchLog(const LogRecords &records, int16_t count, int16_t start, uint8
 // Copies the log to the target through a file beside it, renamed over the
 // target when complete. A target that is the source itself is left alone.
 std::string CopyLogFile(const std::string &source, const std::string &target);
+
+// The same files' rules for the other record-text files (a control file, a
+// frequency log).
+//
+// Replaces the file with the text, whole or not at all; the message
+// "Could Not Create " and the path on failure.
+std::string CreateTextFile(const std::string &path, std::string_view text);
+// Appends the text in one write, as AppendLogRecords does; the message
+// "Could Not Write to " and the path on failure.
+std::string AppendText(const std::string &path, std::string_view lines);
+
+enum class FieldKind { Plain, Quoted, Date };
+struct RecordField {
+    std::string text; // without its quotes or # signs
+    FieldKind kind;
+};
+// The first `count` fields of a file, fewer when it ends sooner or a field is
+// malformed (unclosed, over the bound); nothing when it does not open.
+std::optional<std::vector<RecordField>> ReadFields(const std::string &path, size_t count);
+// A plain field holding a whole number 0 to 255.
+bool ByteOf(const RecordField &field, uint8_t &out);
 
 } // namespace quelb::logfile

@@ -66,6 +66,22 @@ bool blockHasMatch(const uint8_t *p, uint8_t mask, uint8_t value)
     return (words[0] | words[1]) != 0;
 }
 
+// Index of the first byte of p[0..8) with (b & mask) == value, or 8: the
+// matching bytes become 0 and the lowest zero byte of a word is found
+// exactly (the borrow that can mark a later byte starts only at a zero byte).
+size_t firstMatchInWord(const uint8_t *p, uint8_t mask, uint8_t value)
+{
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t highs = 0x8080808080808080ull;
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    const uint64_t x = (word & (ones * mask)) ^ (ones * value);
+    const uint64_t zeros = (x - ones) & ~x & highs;
+    return zeros == 0 ? 8 : static_cast<size_t>(std::countr_zero(zeros)) / 8;
+}
+
 } // namespace
 
 AndOr andOrOf(const uint8_t *p, size_t n)
@@ -93,6 +109,11 @@ size_t findFirstMatch(const uint8_t *p, size_t n, uint8_t mask, uint8_t value)
     for (; i + 64 <= n; i += 64) {
         if (blockHasMatch(p + i, mask, value))
             break;
+    }
+    for (; i + 8 <= n; i += 8) {
+        const size_t k = firstMatchInWord(p + i, mask, value);
+        if (k < 8)
+            return i + k;
     }
     for (; i < n; ++i) {
         if ((p[i] & mask) == value)

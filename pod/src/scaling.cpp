@@ -252,6 +252,27 @@ int32_t shiftColumns(uint32_t *minima, uint32_t *maxima, uint32_t columns, doubl
     return static_cast<int32_t>(shift);
 }
 
+namespace {
+
+// The steps of a sequence usually match close together: a short look byte by
+// byte saves the block kernel's start-up for each of them.
+size_t findNextStepMatch(const uint8_t *p, size_t n, uint8_t mask, uint8_t value)
+{
+    // Dense matches make short dependent scans that the hardware does not
+    // read ahead of: ask for the memory a little ahead.
+    constexpr size_t ahead = 4096;
+    if (n > ahead)
+        __builtin_prefetch(p + ahead);
+    const size_t near = std::min<size_t>(n, 16);
+    for (size_t i = 0; i < near; ++i) {
+        if ((p[i] & mask) == value)
+            return i;
+    }
+    return near + findFirstMatch(p + near, n - near, mask, value);
+}
+
+} // namespace
+
 int32_t searchForTrigger(const uint8_t *buffer, uint32_t capacity, const uint8_t *stepPairs, uint32_t steps,
                          uint32_t position, bool forward)
 {
@@ -265,7 +286,7 @@ int32_t searchForTrigger(const uint8_t *buffer, uint32_t capacity, const uint8_t
         for (uint32_t s = 0; s < steps; ++s) {
             if (p >= capacity)
                 continue;
-            const size_t found = findFirstMatch(buffer + p, capacity - p, stepPairs[2 * s], stepPairs[2 * s + 1]);
+            const size_t found = findNextStepMatch(buffer + p, capacity - p, stepPairs[2 * s], stepPairs[2 * s + 1]);
             if (found == capacity - p)
                 return -1;
             p += found + 1;
@@ -287,7 +308,7 @@ int32_t searchForTrigger(const uint8_t *buffer, uint32_t capacity, const uint8_t
         for (uint32_t s = 0; s < steps; ++s) {
             if (p >= limit)
                 return result;
-            const size_t found = findFirstMatch(buffer + p, limit - p, stepPairs[2 * s], stepPairs[2 * s + 1]);
+            const size_t found = findNextStepMatch(buffer + p, limit - p, stepPairs[2 * s], stepPairs[2 * s + 1]);
             if (found == limit - p)
                 return result;
             p += found + 1;

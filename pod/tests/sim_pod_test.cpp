@@ -1,5 +1,6 @@
 #include "access/pod_state.h"
 #include "quelbpod/quelbpod.h"
+#include "podsim/pwm.h"
 #include "sim_fixture.h"
 
 #include <array>
@@ -115,3 +116,27 @@ TEST_F(SimPod, EepromSurvivesUnplugAndTheStatusByteNeedsARunningImage)
 }
 
 } // namespace
+
+TEST_F(SimPod, PwmImageTakesEightDutiesAndDrivesTheLines)
+{
+    ASSERT_EQ(download(ImageKind::Pwm), 1);
+    std::array<uint8_t, 8> duties{0, 127, 128, 255, 1, 2, 3, 200};
+    EXPECT_EQ(BulkOut(1, 8, duties.data()), 1);
+    std::array<uint8_t, 4> other{1, 2, 3, 4};
+    EXPECT_EQ(BulkOut(1, 4, other.data()), 1) << "taken but not duties";
+    duties[0] = 255;
+    EXPECT_EQ(BulkOut(1, 8, duties.data()), 1);
+
+    const auto received = podsim::pwmDutiesReceived(*pod);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].duties, (std::array<uint8_t, 8>{0, 127, 128, 255, 1, 2, 3, 200}));
+    EXPECT_EQ(received[1].duties[0], 255);
+    const auto outputs = pod->outputs();
+    ASSERT_EQ(outputs.size(), 2u);
+    EXPECT_EQ(outputs[0].driveMask, 0xFF);
+    EXPECT_EQ(outputs[0].levels, 0b10001100);
+    EXPECT_EQ(outputs[1].levels, 0b10001101);
+
+    ASSERT_EQ(download(ImageKind::Pwm), 1);
+    EXPECT_TRUE(podsim::pwmDutiesReceived(*pod).empty()) << "a new start forgets the duties";
+}

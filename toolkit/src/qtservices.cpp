@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRandomGenerator>
 #include <QSoundEffect>
 #include <QUrl>
 #include <cstdio>
@@ -29,7 +30,7 @@ public:
     QtServices() { clock_.start(); }
 
     MessageAnswer messageBox(QWidget *owner, const QString &text, MessageButtons buttons,
-                             const QString &title) override
+                             const QString &title, MessageIcon icon) override
     {
         QMessageBox::StandardButtons shown = QMessageBox::Ok;
         switch (buttons) {
@@ -40,7 +41,18 @@ public:
             shown = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
             break;
         }
-        switch (QMessageBox::information(owner, titleOr(title), text, shown)) {
+        QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+        switch (icon) {
+        case MessageIcon::None: shownIcon = QMessageBox::NoIcon; break;
+        case MessageIcon::Critical: shownIcon = QMessageBox::Critical; break;
+        case MessageIcon::Question: shownIcon = QMessageBox::Question; break;
+        case MessageIcon::Exclamation: shownIcon = QMessageBox::Warning; break;
+        case MessageIcon::Information: shownIcon = QMessageBox::Information; break;
+        }
+        // Texts carry file paths and signal names: never read them as markup.
+        QMessageBox box(shownIcon, titleOr(title), text, shown, owner);
+        box.setTextFormat(Qt::PlainText);
+        switch (box.exec()) {
         case QMessageBox::Yes: return MessageAnswer::Yes;
         case QMessageBox::No: return MessageAnswer::No;
         case QMessageBox::Cancel: return MessageAnswer::Cancel;
@@ -124,6 +136,8 @@ public:
 
     uint32_t tickMs() override { return static_cast<uint32_t>(clock_.elapsed()); }
     QDateTime localDateTime() override { return QDateTime::currentDateTime(); }
+
+    double random() override { return QRandomGenerator::global()->generateDouble(); }
 
     void endProgram() override
     {

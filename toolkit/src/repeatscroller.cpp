@@ -8,8 +8,9 @@
 
 namespace quelb::toolkit {
 
-RepeatScroller::RepeatScroller(QWidget *button, std::function<void()> press, std::function<bool(int)> tick)
-    : QObject(button), press_(std::move(press)), tick_(std::move(tick))
+RepeatScroller::RepeatScroller(QWidget *button, std::function<void()> press, std::function<bool(int)> tick,
+                               int firstStep)
+    : QObject(button), press_(std::move(press)), tick_(std::move(tick)), firstStep_(firstStep), step_(firstStep)
 {
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &RepeatScroller::Tick);
@@ -32,7 +33,7 @@ bool RepeatScroller::eventFilter(QObject *watched, QEvent *event)
 void RepeatScroller::Press()
 {
     press_();
-    step_ = FirstStep;
+    step_ = firstStep_;
     timer_.setInterval(FirstInterval);
     timer_.start();
 }

@@ -21,7 +21,9 @@ public:
 
     // press: the first move. tick(step): one repeated move; false when it
     // changed nothing, and then the interval and step stay as they are.
-    RepeatScroller(QWidget *button, std::function<void()> press, std::function<bool(int step)> tick);
+    // firstStep: the step of the first ticks (the sample list moves by 10).
+    RepeatScroller(QWidget *button, std::function<void()> press, std::function<bool(int step)> tick,
+                   int firstStep = FirstStep);
 
     void Press();
     void Tick();
@@ -38,7 +40,8 @@ private:
     std::function<void()> press_;
     std::function<bool(int)> tick_;
     QTimer timer_;
-    int step_ = FirstStep;
+    int firstStep_;
+    int step_;
 };
 
 } // namespace quelb::toolkit

@@ -23,9 +23,13 @@ ScriptedServices::ScriptedServices()
 }
 
 MessageAnswer ScriptedServices::messageBox(QWidget *, const QString &text, MessageButtons,
-                                           const QString &)
+                                           const QString &title, MessageIcon icon)
 {
     messages << text;
+    messageTitles << title;
+    messageIcons.push_back(icon);
+    if (onMessageBox)
+        onMessageBox();
     return takeFront(messageAnswers, MessageAnswer::Ok);
 }
 
@@ -98,6 +102,13 @@ uint32_t ScriptedServices::tickMs()
 QDateTime ScriptedServices::localDateTime()
 {
     return dateTimeAtTickZero.addMSecs(tickMs());
+}
+
+double ScriptedServices::random()
+{
+    if (!randomValues.empty())
+        return takeFront(randomValues, 0.0);
+    return randomSequence() / 4294967296.0; // below 1: the largest draw is 2^32 - 1
 }
 
 void ScriptedServices::endProgram()

@@ -2,13 +2,15 @@
 // Services for tests: answers are queued in advance, everything asked is
 // recorded, each print job goes to a PDF file of its own, and the tick follows
 // real time plus an offset a test may add to, or runs ahead by a fixed step
-// at each reading so waits end without real waiting.
+// at each reading so waits end without real waiting; the random sequence
+// gives queued values, then a seeded sequence.
 #include "services.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace quelb::toolkit {
@@ -18,7 +20,7 @@ public:
     ScriptedServices();
 
     MessageAnswer messageBox(QWidget *owner, const QString &text, MessageButtons buttons,
-                             const QString &title) override;
+                             const QString &title, MessageIcon icon) override;
     QString inputBox(QWidget *owner, const QString &prompt, const QString &title,
                      const QString &defaultText) override;
     QString openFileName(QWidget *owner, const FileDialogRequest &request) override;
@@ -32,6 +34,7 @@ public:
     void beep() override;
     uint32_t tickMs() override;
     QDateTime localDateTime() override;
+    double random() override;
     void endProgram() override;
 
     // Script: answers taken in order; when a queue is empty the default is
@@ -48,9 +51,14 @@ public:
     std::function<uint32_t()> tickSource;
     // The local date-time at tick 0; it advances with the tick.
     QDateTime dateTimeAtTickZero = QDateTime::currentDateTime();
+    std::function<void()> onMessageBox; // runs as each message box shows
+    std::deque<double> randomValues; // the random sequence's next values
+    std::mt19937 randomSequence{1};  // then this seeded one
 
     // Record.
     QStringList messages;           // text of each message box
+    QStringList messageTitles;      // its title as asked (empty: the program's)
+    std::vector<MessageIcon> messageIcons;
     QStringList inputPrompts;
     std::vector<FileDialogRequest> fileDialogs;
     int printerDialogs = 0;

@@ -2,7 +2,8 @@
 // Everything a window asks of the desktop, behind one interface so every
 // window runs headless in tests: message and input boxes, file dialogs, the
 // printer, the clipboard, opening a document with the desktop's viewer,
-// sounds, the millisecond tick, the local date-time and ending the program.
+// sounds, the millisecond tick, the local date-time, a random sequence and
+// ending the program.
 #include <QDateTime>
 #include <QImage>
 #include <QPagedPaintDevice>
@@ -16,6 +17,7 @@ namespace quelb::toolkit {
 
 enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
+enum class MessageIcon { None, Critical, Question, Exclamation, Information };
 
 // What a file dialog shows. New settings join here with defaults, so callers
 // name only what they need.
@@ -30,10 +32,11 @@ class Services {
 public:
     virtual ~Services() = default;
 
-    // An empty title gives the program's title.
+    // An empty title gives the program's title. The text is shown as plain
+    // text, never as markup.
     virtual MessageAnswer messageBox(QWidget *owner, const QString &text,
                                      MessageButtons buttons = MessageButtons::Ok,
-                                     const QString &title = {}) = 0;
+                                     const QString &title = {}, MessageIcon icon = MessageIcon::None) = 0;
     // The typed text; empty when cancelled.
     virtual QString inputBox(QWidget *owner, const QString &prompt, const QString &title,
                              const QString &defaultText) = 0;
@@ -59,6 +62,8 @@ public:
     virtual uint32_t tickMs() = 0;
     // The computer's local date and time.
     virtual QDateTime localDateTime() = 0;
+    // The next value of the program's random sequence, in [0, 1).
+    virtual double random() = 0;
     // Ends the program at once.
     virtual void endProgram() = 0;
 };

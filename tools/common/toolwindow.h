@@ -1,0 +1,94 @@
+#pragma once
+// The bench tools' shared skeleton: the main window's pod opening with the
+// fall-back to demo mode, the window titles, Exit, the manual opener, Print
+// Current Window, and the program starts (the driven-outputs warning, the
+// plain start).
+#include "services.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+
+namespace quelb::tools {
+
+// Titles of a tool named `name` ("Quelb PWM Controller").
+QString PodTitle(const QString &name, uint16_t podNumber);
+QString DemoTitle(const QString &name);
+
+class ToolWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // `name` is the name the titles carry.
+    ToolWindow(toolkit::Services &services, QString name);
+
+    // The window's load: opens the first pod, then the tool's own set-up.
+    virtual void Load() = 0;
+
+    // True when no pod was found or opened, or a tool's set-up failed; every
+    // later pod call is skipped then.
+    bool DemoMode = false;
+    // Pods the library listed.
+    int PodsListed = 0;
+    // The id of the first pod listed (kept also when it did not open).
+    uint16_t PodNumber = 0;
+    // Lines printed into the hidden output box.
+    QStringList Output;
+    // Where the program's files lie ("pwm.bix", the manual).
+    QString ProgramFolder;
+
+    // Lists the pods and opens the first; true when it opened.
+    bool OpenFirstPod();
+    // The pod or demo title.
+    void UpdateTitle();
+
+    enum class ManualPlace { BesideProgram, BareName };
+    void OpenManual(ManualPlace place);
+    // Prints the window's image on the current printer, then RefreshAfterPrint.
+    void PrintCurrentWindow();
+    // Exit: ends the program at once; the pod is left as it is.
+    void EndProgram();
+
+protected:
+    virtual void RefreshAfterPrint() { UpdateTitle(); }
+    // A signal's name label ("signal 0" ...), renamed by clicking it.
+    QLabel *RenamableName(int signal, QWidget *parent);
+    toolkit::Services &services;
+
+private:
+    const QString name_;
+};
+
+// The tools that drive the pod's lines: their output states and the reset
+// step, with the tool's own apply and refresh.
+class DrivenOutputsWindow : public ToolWindow {
+    Q_OBJECT
+public:
+    using ToolWindow::ToolWindow;
+
+    // Eight output states, index = signal, 0 low, 1 high.
+    std::array<uint8_t, 8> OutputBits{};
+
+    // All outputs low, then apply and refresh.
+    void ResetOutputs();
+    virtual void ApplyOutputs() = 0;
+    virtual void RefreshOutputs() = 0;
+};
+
+// A label that shows its text as it stands, never as markup.
+QLabel *PlainLabel(const QString &text, QWidget *parent);
+// A row label of the tools that drive the lines, in its signal's colour.
+void PaintSignalRow(QLabel *label, int signal);
+
+// The warning of a tool that drives the pod's lines, named in the text as
+// `textName` ("Quelb QV Remote Controller") and in the title as `titleName`.
+void ShowDrivenOutputsWarning(toolkit::Services &services, const QString &textName, const QString &titleName);
+
+// The program starts: loads and shows the main window, after the warning.
+void ShowMainForm(ToolWindow &window);
+void MainWithWarning(toolkit::Services &services, ToolWindow &window, const QString &textName,
+                     const QString &titleName);
+
+} // namespace quelb::tools

@@ -1,0 +1,186 @@
+#include "remotecontroller.h"
+
+#include "colors.h"
+#include "logfile.h"
+#include "logfileprocs.h"
+
+#include <quelbpod/quelbpod.h>
+
+#include <QFont>
+#include <QGridLayout>
+#include <QMenuBar>
+#include <QPainter>
+
+namespace quelb::tools {
+
+RemoteController::RemoteController(toolkit::Services &services)
+    : DrivenOutputsWindow(services, QStringLiteral("Quelb QV Remote Controller"))
+{
+    setWindowTitle(QStringLiteral("Quelb QV Remote Controller"));
+    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+    auto *central = new QWidget(this);
+    setCentralWidget(central);
+    auto *grid = new QGridLayout(central);
+
+    Label7 = PlainLabel(QStringLiteral("    Quelb QV      Remote Controller"), central);
+    Label7->setFont(QFont(QStringLiteral("Arial"), 18, QFont::Bold));
+    grid->addWidget(Label7, 0, 0, 1, 4);
+    grid->addWidget(PlainLabel(QStringLiteral("Bit"), central), 1, 0);
+    Label10 = PlainLabel(QStringLiteral("Label"), central);
+    Label20 = PlainLabel(QStringLiteral("Now"), central);
+    grid->addWidget(Label10, 1, 1);
+    grid->addWidget(Label20, 1, 2);
+
+    for (int i = 0; i < 8; ++i) {
+        auto *bit = PlainLabel(QString::number(i), central);
+        if (i == 0)
+            LabelBit01 = bit;
+        else
+            Bit[static_cast<size_t>(i)] = bit;
+        QLabel *name = RenamableName(i, central);
+        auto *level = PlainLabel(QStringLiteral("0"), central);
+        auto *toggle = new QPushButton(QStringLiteral("<-- Toggle Output"), central);
+        for (QLabel *label : {bit, name, level}) {
+            PaintSignalRow(label, i);
+            label->setAlignment(Qt::AlignCenter);
+        }
+        name->setMinimumWidth(toolkit::twips(2055));
+        grid->addWidget(bit, 2 + i, 0);
+        grid->addWidget(name, 2 + i, 1);
+        grid->addWidget(level, 2 + i, 2);
+        grid->addWidget(toggle, 2 + i, 3);
+        Label1.add(name);
+        now.add(level);
+        Command1.add(toggle);
+    }
+    Command1.onClicked([this](int i) {
+        OutputBits[static_cast<size_t>(i)] = OutputBits[static_cast<size_t>(i)] == 0 ? 1 : 0;
+        ApplyOutputs();
+        RefreshOutputs();
+    });
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    Open = file->addAction(QStringLiteral("&Open Remote File"));
+    Save = file->addAction(QStringLiteral("&Save As"));
+    file->addSeparator();
+    PrintCurrent = file->addAction(QStringLiteral("P&rint Current Window"));
+    PrintLogData = file->addAction(QStringLiteral("&Print Remote Data"));
+    file->addSeparator();
+    Exit = file->addAction(QStringLiteral("E&xit"));
+    Topics = menuBar()->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&Help File"));
+    connect(Open, &QAction::triggered, this, [this] { OpenRemoteFile(); });
+    connect(Save, &QAction::triggered, this, [this] { SaveRemoteFile(); });
+    connect(PrintCurrent, &QAction::triggered, this, [this] { PrintCurrentWindow(); });
+    connect(PrintLogData, &QAction::triggered, this, [this] { PrintRemoteRows(); });
+    connect(Exit, &QAction::triggered, this, [this] { EndProgram(); });
+    connect(Topics, &QAction::triggered, this, [this] { OpenManual(ManualPlace::BesideProgram); });
+}
+
+void RemoteController::Load()
+{
+    if (OpenFirstPod())
+        SetMode(0);
+    ResetOutputs();
+}
+
+void RemoteController::ApplyOutputs()
+{
+    uint8_t byte = OutputByte(OutputBits);
+    if (!DemoMode)
+        SetSignals(255, 1, &byte);
+}
+
+void RemoteController::RefreshOutputs()
+{
+    UpdateTitle();
+    for (size_t i = 0; i < 8; ++i)
+        now[i]->setText(OutputBits[i] != 0 ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QString RemoteController::AskRemoteFileName(Purpose purpose)
+{
+    const QStringList filters{QStringLiteral("All Files (*.*)"), QStringLiteral("Text Files(*.txt)"),
+                              QStringLiteral("Control Files (*.qyc)")};
+    toolkit::FileDialogRequest request;
+    request.title = QStringLiteral("Select a Filename");
+    request.filter = filters.join(QStringLiteral(";;"));
+    request.selectedFilter = filters[2];
+    return purpose == Purpose::Save ? services.saveFileName(this, request) : services.openFileName(this, request);
+}
+
+bool RemoteController::AppendOutputBytes(const QString &path, const std::vector<uint8_t> &bytes)
+{
+    const std::string message = logfile::AppendText(path.toStdString(), OutputByteLines(bytes));
+    if (message.empty())
+        return true;
+    services.messageBox(this, QString::fromStdString(message));
+    return false;
+}
+
+int RemoteController::ReadRemoteFile(const QString &path, std::array<uint8_t, 3> &bytes)
+{
+    const RemoteReadResult read = tools::ReadRemoteFile(path.toStdString());
+    for (size_t n = 0; n < read.names.size(); ++n)
+        Label1[n]->setText(QString::fromStdString(read.names[n]));
+    if (!read.message.empty()) {
+        services.messageBox(this, QString::fromStdString(read.message));
+        return 0;
+    }
+    bytes[0] = read.byte;
+    return read.count;
+}
+
+void RemoteController::OpenRemoteFile()
+{
+    const QString path = AskRemoteFileName(Purpose::Open);
+    if (!path.isEmpty()) {
+        std::array<uint8_t, 3> bytes{};
+        ReadRemoteFile(path, bytes);
+        OutputBits = OutputStatesOf(bytes[0]);
+    }
+    ApplyOutputs();
+    RefreshOutputs();
+}
+
+void RemoteController::SaveRemoteFile()
+{
+    const QString path = AskRemoteFileName(Purpose::Save);
+    if (path.isEmpty())
+        return;
+    std::array<QString, 8> labels;
+    for (size_t n = 0; n < labels.size(); ++n)
+        labels[n] = Label1[n]->text();
+    // A failed create has shown its message; the byte is appended all the same.
+    logger::CreateLogFile(services, this, path, QString::fromLatin1(RemoteHeader), labels);
+    AppendOutputBytes(path, {OutputByte(OutputBits)});
+}
+
+void RemoteController::PrintRemoteRows()
+{
+    const std::string date = logger::ShortDateText(services.localDateTime().date()).toStdString();
+    std::vector<std::string> lines = RemotePageHeaderLines(names(), date);
+    lines.push_back(RemoteDataLine(OutputBits));
+    auto job = services.startPrintJob();
+    QPainter painter;
+    if (!job || !painter.begin(job.get())) {
+        services.messageBox(this, QStringLiteral("There was a problem printing to your printer."));
+        return;
+    }
+    painter.setFont(QFont(QStringLiteral("Courier New"), 10));
+    const int step = painter.fontMetrics().lineSpacing();
+    int y = step;
+    for (const std::string &line : lines) {
+        painter.drawText(0, y, QString::fromStdString(line));
+        y += step;
+    }
+}
+
+std::array<std::string, 8> RemoteController::names() const
+{
+    std::array<std::string, 8> out;
+    for (size_t n = 0; n < out.size(); ++n)
+        out[n] = Label1[n]->text().toStdString();
+    return out;
+}
+
+} // namespace quelb::tools

@@ -1,4 +1,5 @@
 #include "decoderwindows.h"
+#include "usbwindow.h"
 
 #include "form1.h"
 #include "listform.h"
@@ -254,6 +255,7 @@ void installDecoderWindows(instrument::Form1 &form, instrument::WJModule &module
     form.I2CDecode->setFactory([&]() -> QWidget * { return new I2CDecode(module, &form); });
     form.SPI->setFactory([&]() -> QWidget * { return new SPI(module, &form); });
     form.PS2->setFactory([&]() -> QWidget * { return new PS2(module, &form); });
+    form.USB->setFactory([&]() -> QWidget * { return new USB(module, &form); });
     form.ListForm->setFactory([&]() -> QWidget * { return new ListForm(module, &form); });
 }
 

@@ -4,7 +4,6 @@
 #include "form1.h"
 #include "frmsplash.h"
 #include "helpscreen.h"
-#include "usbwindow.h"
 #include "services.h"
 #include "wjmodule.h"
 
@@ -26,12 +25,6 @@ int main(int argc, char *argv[])
                                                QVersionNumber::fromString(QStringLiteral(QUELB_VERSION)), &form);
     });
     quelb::decoders::installDecoderWindows(form, module);
-    form.USB->setFactory([&module, &form]() -> QWidget * {
-        QStringList names;
-        for (const auto *label : form.SignalLabel)
-            names << label->text();
-        return new quelb::decoders::USB(module, names, &form);
-    });
     quelb::decoders::frmSplash splash({{QStringLiteral("Quelb QV"), 36}, {QStringLiteral("Logic Analyzer"), 20.25}});
     splash.Load([&form]() -> QWidget * {
         form.Load();

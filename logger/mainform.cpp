@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "logfileprocs.h"
 #include "numtext.h"
+#include "printwindow.h"
 #include "signallabel.h"
 
 #include <QCloseEvent>
@@ -603,15 +604,7 @@ void MainForm::ShowStartLogDialog()
 
 void MainForm::PrintCurrentWindow()
 {
-    const QImage picture = grab().toImage();
-    if (auto device = services.startPrintJob()) {
-        QPainter painter(device.get());
-        const QRect page = painter.viewport();
-        const QSize size = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
-        painter.drawImage(QRect(QPoint(0, 0), picture.width() <= page.width() ? picture.size() : size), picture);
-    } else {
-        services.messageBox(this, QStringLiteral("There was a problem printing to your printer."));
-    }
+    toolkit::PrintWindowPicture(services, this);
     for (toolkit::PictureBox *box : {AtoD, Waves, ListTextBox})
         box->clear();
     if (!engine.LogFileName.isEmpty())

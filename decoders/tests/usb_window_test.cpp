@@ -3,6 +3,7 @@
 // library's USBDecode on the same buffer.
 #include "captureview.h"
 #include "decoderframe.h"
+#include "decoderwindows.h"
 #include "form1.h"
 #include "timetext.h"
 #include "usb_literal.h"
@@ -81,14 +82,6 @@ protected:
         ASSERT_FALSE(run.Capturing());
     }
 
-    QStringList signalNames() const
-    {
-        QStringList names;
-        for (const auto *label : form->SignalLabel)
-            names << label->text();
-        return names;
-    }
-
     std::vector<uint8_t> buffer() const
     {
         return {module->LogicBuffer, module->LogicBuffer + module->NumberOfSamples};
@@ -108,8 +101,7 @@ protected:
 
 TEST_F(UsbWindow, OpensFromTheViewMenuWithItsDefaults)
 {
-    // As the program wires it.
-    form->USB->setFactory([this]() -> QWidget * { return new decoders::USB(*module, signalNames(), form.get()); });
+    decoders::installDecoderWindows(*form, *module);
     form->USBDecode->trigger();
     auto *usb = qobject_cast<decoders::USB *>(form->USB->window());
     ASSERT_NE(usb, nullptr);
@@ -133,7 +125,7 @@ TEST_F(UsbWindow, DecodesTheCapturedSceneAtBothSpeeds)
     ASSERT_TRUE(services.messages.isEmpty()) << services.messages.join("|").toStdString();
     module->CursorX = 0;
     module->CursorO = 123;
-    decoders::USB usb(*module, signalNames(), form.get());
+    decoders::USB usb(*module, form.get());
     struct Case {
         int dp, dm;
         bool full;
@@ -156,7 +148,7 @@ TEST_F(UsbWindow, DecodesTheCapturedSceneAtBothSpeeds)
         usb.SOF->setChecked(c.sof);
         const int redraws = module->redraws;
         const int32_t screenStart = module->ScreenStart;
-        usb.Command1Click();
+        usb.Command1->click();
         const std::string file = fileText("temp.fil");
         const auto expected = literal(c.dp, c.dm, c.full, c.filter[0] ? 5 : 0, c.sof);
         EXPECT_EQ(file, expected.file);
@@ -190,9 +182,9 @@ TEST_F(UsbWindow, DecodesTheCapturedSceneAtBothSpeeds)
 TEST_F(UsbWindow, DemoModeAppendsTheCannedLines)
 {
     module->DemoMode = true;
-    decoders::USB usb(*module, signalNames(), form.get());
+    decoders::USB usb(*module, form.get());
     usb.Text1->setPlainText("before\n");
-    usb.Command1Click();
+    usb.Command1->click();
     const std::string demo = fileText("temp.fil");
     EXPECT_TRUE(demo.starts_with("Decoding USB serial bus transactions between the X1 and X2 cursors.\r\n"));
     EXPECT_EQ(std::count(demo.begin(), demo.end(), '\n'), 14);
@@ -203,8 +195,8 @@ TEST_F(UsbWindow, DemoModeAppendsTheCannedLines)
 TEST_F(UsbWindow, RefusesAnUnknownRateCode)
 {
     module->RateCode = 99;
-    decoders::USB usb(*module, signalNames(), form.get());
-    usb.Command1Click();
+    decoders::USB usb(*module, form.get());
+    usb.Command1->click();
     EXPECT_EQ(services.messages.size(), 1);
     EXPECT_EQ(usb.Status->text(), "Ready");
     EXPECT_FALSE(QFile::exists("temp.fil"));

@@ -6,6 +6,7 @@
 #include "windowtest.h"
 
 #include "clock.h"
+#include "fast_clock.h"
 #include "podsim/capture.h"
 #include "podsim/sim.h"
 
@@ -435,6 +436,69 @@ TEST_F(LoggerWindow, PrintingSavingAndSearchingALoadedLog)
     form->Search->trigger();
     EXPECT_EQ(services.messages.last(), "Search Pattern Not Found!");
     EXPECT_EQ(form->view.CenterSample, 42);
+}
+
+TEST_F(LoggerOnPod, MinutesOnSlowSourcesLogWhatThePodSawThen)
+{
+    // The outside world runs on: a counter stepping every second on the
+    // lines, a slow sine on CH1, a slow ramp on CH2; one fast clock drives
+    // the library, the pod and the window's tick and date-time.
+    static quelb::testing::FastClock fast(1000); // outlives the test, as the library may read it late
+    quelb::setClock(&fast);
+    podsim::CaptureModel model = podsim::captureModel();
+    model.continuousTime = true;
+    podsim::setCaptureModel(model);
+    podsim::setCounter(*pod, 1.0);
+    const auto sine = podsim::sineVolts(5, 0.01);
+    const auto ramp = podsim::rampWave(-10, 10, 60);
+    pod->setAnalog(0, sine);
+    pod->setAnalog(1, ramp);
+    services.tickSource = [] { return quelb::clock().tickMs(); };
+    const auto podSeconds = [this] { return pod->withLock([](podsim::Pod &p) { return p.timeNs(); }) * 1e-9; };
+
+    start();
+    startSession(QStringLiteral("1")); // 4 ticks a record
+    ASSERT_EQ(form->engine.SampleIntervalTicks, 4);
+    struct Seen {
+        double from, to; // pod time around the tick that wrote the record
+        logfile::LocalTime first, last; // the window's date-time around it
+    };
+    std::vector<Seen> seen;
+    const uint32_t origin = quelb::clock().tickMs();
+    for (int k = 1; k <= 400; ++k) { // two minutes of ticks
+        const int32_t wait = static_cast<int32_t>(origin + 300u * k - quelb::clock().tickMs());
+        if (wait > 0)
+            fast.sleepMs(static_cast<uint32_t>(wait));
+        const double from = podSeconds();
+        const logfile::LocalTime first = ToLocalTime(services.localDateTime());
+        form->engine.LoggingTick();
+        if (k % 4 == 0)
+            seen.push_back({from, podSeconds(), first, ToLocalTime(services.localDateTime())});
+    }
+    form->StopLogging->trigger();
+    ASSERT_EQ(form->view.LoggedSamples, 100);
+    EXPECT_TRUE(pod->downloadsDuringStream().empty());
+
+    const auto within = [](const podsim::AnalogSource &source, const Seen &s, float logged) {
+        double low = 1e9, high = -1e9;
+        for (int step = 0; step <= 100; ++step) {
+            const double v = source.volts(s.from + (s.to - s.from) * step / 100);
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+        return logged >= low - 0.085 && logged <= high + 0.085;
+    };
+    for (size_t r = 0; r < seen.size(); ++r) {
+        // The count the lines showed at some moment of the tick.
+        const auto firstCount = static_cast<int64_t>(std::floor(seen[r].from));
+        const int64_t counted = firstCount + ((form->records->LogData[r] - firstCount) & 0xFF);
+        EXPECT_LE(counted, std::floor(seen[r].to)) << r << " at " << seen[r].from;
+        EXPECT_GE(form->records->LogTime[r], seen[r].first) << r;
+        EXPECT_LE(form->records->LogTime[r], seen[r].last) << r;
+        EXPECT_TRUE(within(*sine, seen[r], form->records->LogCH1[r])) << r << ": " << form->records->LogCH1[r];
+        EXPECT_TRUE(within(*ramp, seen[r], form->records->LogCH2[r])) << r << ": " << form->records->LogCH2[r];
+    }
+    quelb::setClock(nullptr);
 }
 
 } // namespace

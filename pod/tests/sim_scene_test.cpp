@@ -153,6 +153,30 @@ TEST(SimScene, MixedSignalSourcesAndTheFrontEndsError)
     podsim::setCaptureModel(before);
 }
 
+TEST(SimScene, TheLoggersSceneCountsOnTheLinesInContinuousTime)
+{
+    const podsim::CaptureModel before = podsim::captureModel();
+    auto sim = podsim::loadScene("logger");
+    ASSERT_NE(sim, nullptr);
+    EXPECT_TRUE(podsim::captureModel().continuousTime);
+    const podsim::Inputs &in = sim->pods().at(0)->inputs();
+    EXPECT_EQ(in.logicByte(0.5), 0);
+    EXPECT_EQ(in.logicByte(165.5), 165);
+    EXPECT_NEAR(in.analog[0]->volts(25), 5, 1e-9);
+    EXPECT_NEAR(in.analog[1]->volts(45), 5, 1e-9);
+    podsim::setCaptureModel(before);
+
+    auto started = podsim::parseScene("pod 1\ncounter 10ms 1s\n");
+    ASSERT_NE(started, nullptr);
+    EXPECT_EQ(started->pods().at(0)->inputs().logicByte(1.0 + 0.035), 3);
+    std::string error;
+    for (const char *bad : {"pod 1\ncounter 0\n", "pod 1\ncounter 1s 2s 3s\n", "pod 1\ncontinuous now\n"}) {
+        EXPECT_EQ(podsim::parseScene(bad, &error), nullptr) << bad;
+        EXPECT_EQ(error.substr(0, 7), "line 2:") << bad;
+    }
+    EXPECT_FALSE(podsim::captureModel().continuousTime);
+}
+
 TEST(SimScene, TimedUnplugAndPlugHappenOnceDue)
 {
     auto sim = podsim::parseScene("pod 1\nunplug 0s\nplug 1000s\npod 2\nunplug 0\nplug 0\n");

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <thread>
 
 #include <pthread.h>
@@ -49,6 +50,8 @@ public:
     }
 
     bool serves(uint8_t address) const override { return address == kCommands || address == kSamples; }
+    // The host still reads the stream: a read of it is queued.
+    bool streaming() const override { return streaming_ && pod_.pending(kSamples); }
 
     void onRequest(Pod &pod, uint8_t address) override
     {
@@ -85,9 +88,11 @@ private:
             return;
         channel_ = code == 5 ? 1 : 0;
         period_ = (divisor + 1) / kCpuHz;
+        startNs_ = pod.timeNs();
+        startSeconds_ = model_.continuousTime ? static_cast<double>(startNs_) * 1e-9 : 0;
         index_ = 0;
-        cursor_ = 0;
-        lastSampleAt_ = 0;
+        cursor_ = startSeconds_;
+        lastSampleAt_ = startSeconds_;
         fifo_.clear();
         head_ = 0;
         inRead_ = 0;
@@ -117,7 +122,7 @@ private:
                 sampled |= static_cast<uint8_t>(1u << line);
         }
         for (size_t i = 0; i < n;) {
-            const double t = static_cast<double>(first + static_cast<int64_t>(i)) * period_;
+            const double t = timeOf(first + static_cast<int64_t>(i));
             uint8_t value = pulledUp;
             size_t end = n;
             for (int line = 0; line < 8; ++line) {
@@ -125,7 +130,8 @@ private:
                     continue;
                 if (edges[line]->level(t))
                     value |= static_cast<uint8_t>(1u << line);
-                const double next = std::ceil(edges[line]->nextEdge(t) / period_) - static_cast<double>(first);
+                const double next =
+                    std::ceil((edges[line]->nextEdge(t) - startSeconds_) / period_) - static_cast<double>(first);
                 if (next < static_cast<double>(end))
                     end = std::max(i + 1, static_cast<size_t>(next));
             }
@@ -136,16 +142,52 @@ private:
             if (!(sampled >> line & 1))
                 continue;
             for (size_t i = 0; i < n; ++i)
-                if (in.lines[line]->level(static_cast<double>(first + static_cast<int64_t>(i)) * period_))
+                if (in.lines[line]->level(timeOf(first + static_cast<int64_t>(i))))
                     out[i] |= static_cast<uint8_t>(1u << line);
         }
     }
 
-    uint8_t analogAt(double t) const
+    double timeOf(int64_t sample) const { return startSeconds_ + static_cast<double>(sample) * period_; }
+
+    // Counts of samples first .. first + n - 1 of the analog channel. A source
+    // of known slope is read once for each stretch over which its count
+    // cannot change.
+    void analogAt(int64_t first, size_t n, uint8_t *out) const
     {
         const AnalogSource *source = pod_.inputs().analog[channel_].get();
-        const double volts = source ? source->volts(t) : 0.0;
-        return analogCount(volts * model_.analogGain[channel_] + model_.analogZeroVolts[channel_]);
+        const auto *sloped = dynamic_cast<const SlopedSource *>(source);
+        const double gain = model_.analogGain[channel_], zero = model_.analogZeroVolts[channel_];
+        for (size_t i = 0; i < n;) {
+            const double t = timeOf(first + static_cast<int64_t>(i));
+            const double volts = source ? source->volts(t) * gain + zero : zero;
+            const uint8_t count = analogCount(volts);
+            size_t run = 1;
+            if (!source) {
+                run = n - i;
+            } else if (sloped) {
+                // Half a count either side of the reading, less how far it lies off centre.
+                const double counts = volts / 0.078125 + 128;
+                const double margin = (0.5 - std::fabs(counts - std::round(counts))) * 0.078125;
+                const double slope = sloped->maxSlope() * std::fabs(gain);
+                double steady = slope > 0 ? margin / slope : std::numeric_limits<double>::infinity();
+                steady = std::min(steady, sloped->nextJump(t) - t);
+                const double samples = std::floor(steady / period_);
+                if (samples > 1)
+                    run = static_cast<size_t>(std::min(samples, static_cast<double>(n - i)));
+            }
+            std::fill(out + i, out + i + run, count);
+            i += run;
+        }
+    }
+
+    // Pod time follows the samples taken.
+    void advancePod()
+    {
+        const int64_t reached =
+            startNs_ + static_cast<int64_t>(std::llround(static_cast<double>(index_) * period_ * 1e9));
+        const int64_t now = pod_.timeNs();
+        if (reached > now)
+            pod_.advanceTime(reached - now);
     }
 
     void appendInternal(size_t samples)
@@ -155,14 +197,17 @@ private:
         if (!mixed_) {
             fifo_.insert(fifo_.end(), logic_.begin(), logic_.end());
         } else {
+            analog_.resize(samples);
+            analogAt(index_, samples, analog_.data());
             const size_t at = fifo_.size();
             fifo_.resize(at + 2 * samples);
             for (size_t i = 0; i < samples; ++i) {
                 fifo_[at + 2 * i] = logic_[i];
-                fifo_[at + 2 * i + 1] = analogAt(static_cast<double>(index_ + static_cast<int64_t>(i)) * period_);
+                fifo_[at + 2 * i + 1] = analog_[i];
             }
         }
         index_ += static_cast<int64_t>(samples);
+        advancePod();
     }
 
     static bool levelOf(const LogicSource *source, double t) { return !source || source->level(t); }
@@ -311,6 +356,8 @@ private:
     bool streaming_ = false;
     int channel_ = 0;
     double period_ = 2 / kCpuHz;
+    int64_t startNs_ = 0;       // pod time of the start
+    double startSeconds_ = 0;
     int64_t index_ = 0;         // next internal-clock sample
     double cursor_ = 0;         // external clock: pod time searched up to
     double lastSampleAt_ = 0;
@@ -320,6 +367,7 @@ private:
     std::vector<uint8_t> fifo_;
     size_t head_ = 0;
     std::vector<uint8_t> logic_;
+    std::vector<uint8_t> analog_;
     std::chrono::steady_clock::time_point started_;
     std::atomic<bool> quit_{false};
     std::thread pacer_;

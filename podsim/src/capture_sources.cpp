@@ -1,5 +1,7 @@
 // Signal sources for the capture images, and the capture model setting.
 #include "podsim/capture.h"
+#include "podsim/sim.h"
+#include "sloped.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,6 +99,12 @@ std::shared_ptr<EdgeSource> squareClock(double periodSeconds, double phaseSecond
     return std::make_shared<SquareClock>(periodSeconds, phaseSeconds);
 }
 
+void setCounter(Pod &pod, double stepSeconds, double startSeconds)
+{
+    for (int line = 0; line < 8; ++line)
+        pod.setLine(line, counterBit(line, stepSeconds, startSeconds));
+}
+
 std::shared_ptr<AnalogSource> squareWave(double lowVolts, double highVolts, double hertz)
 {
     return analogFunction([=](double t) { return std::fmod(t * hertz, 1.0) < 0.5 ? highVolts : lowVolts; });
@@ -104,9 +112,9 @@ std::shared_ptr<AnalogSource> squareWave(double lowVolts, double highVolts, doub
 
 std::shared_ptr<AnalogSource> rampWave(double fromVolts, double toVolts, double periodSeconds)
 {
-    return analogFunction([=](double t) {
-        return fromVolts + (toVolts - fromVolts) * std::fmod(t / periodSeconds, 1.0);
-    });
+    return slopedFunction(
+        [=](double t) { return fromVolts + (toVolts - fromVolts) * std::fmod(t / periodSeconds, 1.0); },
+        (toVolts - fromVolts) / periodSeconds, periodSeconds);
 }
 
 std::shared_ptr<AnalogSource> withSpikes(std::shared_ptr<AnalogSource> base, std::vector<double> spikeSeconds,

@@ -3,6 +3,10 @@
 #include "podsim/sim.h"
 #include "pod_internal.h"
 
+#include "clock.h"
+#include "podsim/capture.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace podsim {
@@ -31,7 +35,26 @@ void preloadEeprom(std::array<uint8_t, kEepromSize> &eeprom, const DeviceSpec &s
 
 } // namespace
 
-Pod::Pod(DeviceSpec spec) : spec_(std::move(spec)) { preloadEeprom(eeprom_, spec_); }
+Pod::Pod(DeviceSpec spec) : spec_(std::move(spec)), clockTick_(quelb::clock().tickMs())
+{
+    preloadEeprom(eeprom_, spec_);
+}
+
+int64_t Pod::timeNs() const
+{
+    // The clock is read only in continuous time: a test's clock may be gone
+    // once the test has put the system clock back.
+    if (!captureModel().continuousTime)
+        return timeNs_;
+    const uint32_t tick = quelb::clock().tickMs();
+    // A tick that went back (a test put another clock in) only resynchronises.
+    const uint32_t elapsed = tick - clockTick_;
+    if (elapsed < 0x80000000u)
+        clockNs_ += static_cast<int64_t>(elapsed) * 1000000;
+    clockTick_ = tick;
+    timeNs_ = std::max(timeNs_, clockNs_);
+    return timeNs_;
+}
 
 Pod::~Pod() = default;
 

@@ -32,6 +32,8 @@ bool Pod::ramWrite(uint16_t address, std::span<const uint8_t> data)
 
 void Pod::holdCpu()
 {
+    if (behaviour_ && behaviour_->streaming() && image_)
+        downloadsDuringStream_.push_back({timeNs(), *image_});
     cpuHeld_ = true;
     image_.reset();
     if (behaviour_)
@@ -54,6 +56,12 @@ bool Pod::cpuHeld() const
 {
     std::lock_guard lock(mutex_);
     return cpuHeld_;
+}
+
+std::vector<DownloadDuringStream> Pod::downloadsDuringStream() const
+{
+    std::lock_guard lock(mutex_);
+    return downloadsDuringStream_;
 }
 
 std::optional<ImageId> Pod::runningImage() const

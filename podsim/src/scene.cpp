@@ -29,6 +29,8 @@ const std::map<std::string, std::string> &builtinScenes()
          "pod 1\n"
          "line 0 clock 10us\nline 1 clock 20us\nline 2 clock 40us\nline 3 clock 80us\n"
          "analog 1 square -2.5 2.5 1000\nanalog 2 ramp -5 5 1ms\n"},
+        {"logger",
+         "continuous\npod 1\ncounter 1s\nanalog 1 sine 5 0.01\nanalog 2 ramp -10 10 60s\n"},
         {"two", "pod 5\npod 9\n"},
         {"empty", ""},
         {"models", "pod 1 product=18\npod 2 product=19\npod 3 product=20\npod 4 vendor=0x0001\n"},
@@ -191,6 +193,20 @@ void readStatement(const Statement &s, SceneBuild &scene)
         for (size_t i = 2; i < s.size(); ++i)
             bytes.push_back(static_cast<uint8_t>(s.integer(i, 0, 0xFF, "eeprom byte")));
         pod.setEepromContents(address, bytes);
+    } else if (keyword == "counter") {
+        // One counter on the eight lines, line n its bit n.
+        Pod &pod = scene.currentPod();
+        const double step = s.seconds(1, kSceneMinSeconds, kSceneMaxSeconds, "counter step");
+        const double start = s.has(2) ? s.seconds(2, 0, kSceneMaxSeconds, "counter start") : 0;
+        s.end(3);
+        setCounter(pod, step, start);
+    } else if (keyword == "continuous") {
+        s.end(1);
+        scene.settings.push_back([] {
+            CaptureModel model = captureModel();
+            model.continuousTime = true;
+            setCaptureModel(model);
+        });
     } else if (keyword == "wire") {
         Pod &pod = scene.currentPod();
         const int from = static_cast<int>(s.integer(1, 0, 7, "output line"));

@@ -1,6 +1,8 @@
 #include "podsim/signals.h"
+#include "sloped.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace podsim {
@@ -24,7 +26,33 @@ private:
     std::function<double(double)> fn_;
 };
 
+class SlopedFn final : public SlopedSource {
+public:
+    SlopedFn(std::function<double(double)> fn, double slope, double jumpPeriod)
+        : fn_(std::move(fn)), slope_(slope), jumpPeriod_(jumpPeriod)
+    {
+    }
+    double volts(double seconds) const override { return fn_(seconds); }
+    double maxSlope() const override { return slope_; }
+    double nextJump(double seconds) const override
+    {
+        if (jumpPeriod_ <= 0)
+            return std::numeric_limits<double>::infinity();
+        return (std::floor(seconds / jumpPeriod_) + 1) * jumpPeriod_;
+    }
+
+private:
+    std::function<double(double)> fn_;
+    double slope_, jumpPeriod_;
+};
+
 } // namespace
+
+std::shared_ptr<AnalogSource> slopedFunction(std::function<double(double)> volts, double maxSlope,
+                                             double jumpPeriodSeconds)
+{
+    return std::make_shared<SlopedFn>(std::move(volts), std::fabs(maxSlope), jumpPeriodSeconds);
+}
 
 std::shared_ptr<LogicSource> logicFunction(std::function<bool(double)> level)
 {
@@ -63,13 +91,13 @@ std::shared_ptr<LogicSource> patternSignal(std::vector<bool> levels, double step
 
 std::shared_ptr<AnalogSource> dcVolts(double volts)
 {
-    return analogFunction([volts](double) { return volts; });
+    return slopedFunction([volts](double) { return volts; }, 0);
 }
 
 std::shared_ptr<AnalogSource> sineVolts(double amplitude, double hertz, double offset)
 {
-    return analogFunction(
-        [=](double t) { return offset + amplitude * std::sin(2 * std::numbers::pi * hertz * t); });
+    return slopedFunction([=](double t) { return offset + amplitude * std::sin(2 * std::numbers::pi * hertz * t); },
+                          2 * std::numbers::pi * hertz * amplitude);
 }
 
 uint8_t Inputs::logicByte(double seconds) const

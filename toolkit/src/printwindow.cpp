@@ -45,6 +45,20 @@ void PrintFormImage(Services &services, QWidget *mainWindow, const std::function
     painter.end();
 }
 
+void PrintWindowPicture(Services &services, QWidget *window)
+{
+    const QImage picture = window->grab().toImage();
+    std::unique_ptr<QPagedPaintDevice> job = services.startPrintJob();
+    QPainter painter;
+    if (!job || !painter.begin(job.get())) {
+        services.messageBox(window, QStringLiteral("There was a problem printing to your printer."));
+        return;
+    }
+    const QRect page = painter.viewport();
+    const QSize size = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRect(QPoint(0, 0), picture.width() <= page.width() ? picture.size() : size), picture);
+}
+
 void PrintWithDialog(Services &services, QWidget *mainWindow, const std::function<void(int)> &delay)
 {
     const int copies = services.choosePrinter(mainWindow);

@@ -21,6 +21,12 @@ QSizeF PrintedPictureSize(double printableWidthTwips, double windowWidthTwips, d
 // job is left out, silently, when there is no printer.
 void PrintFormImage(Services &services, QWidget *mainWindow, const std::function<void(int)> &delay);
 
+// The window's picture as one job on the current printer, at its size or
+// scaled down to the page with its proportions, at once (no wait, no
+// clipboard). When no job starts, "There was a problem printing to your
+// printer." is shown.
+void PrintWindowPicture(Services &services, QWidget *window);
+
 // The printer dialog, then one PrintFormImage per copy asked for.
 void PrintWithDialog(Services &services, QWidget *mainWindow, const std::function<void(int)> &delay);
 

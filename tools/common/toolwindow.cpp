@@ -2,6 +2,7 @@
 
 #include "besideprogram.h"
 #include "colors.h"
+#include "printwindow.h"
 #include "signallabel.h"
 
 #include <quelbpod/quelbpod.h>
@@ -89,6 +90,7 @@ QLabel *ToolWindow::RenamableName(int signal, QWidget *parent)
 
 void ToolWindow::PrintCurrentWindow()
 {
+    toolkit::PrintWindowPicture(services, this);
     RefreshAfterPrint();
 }
 

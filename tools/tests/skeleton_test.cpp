@@ -4,6 +4,7 @@
 #include "tool_fixture.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMouseEvent>
 
 using namespace quelb::tools;
@@ -168,6 +169,37 @@ TEST_F(Skeleton, NamesOfDrivenLinesAreRenamedByAClick)
     EXPECT_EQ(remote.Label1[2]->textFormat(), Qt::PlainText);
     EXPECT_EQ(pwm.Label1[7]->text(), "");
     EXPECT_EQ(services.inputPrompts, QStringList(2, "Enter the new name for this signal"));
+}
+
+TEST_F(Skeleton, PrintCurrentWindowPrintsThePictureThenRefreshes)
+{
+    RemoteController remote(services);
+    PwmController pwm(services);
+    FrequencyCounter counter(services);
+    remote.Load();
+    pwm.Load();
+    counter.Load();
+    counter.Timer1->stop();
+    remote.now[3]->setText("?");
+    pwm.setWindowTitle("?");
+    ASSERT_EQ(counter.windowTitle(), "Quelb QV Frequency Counter");
+    remote.PrintCurrent->trigger();
+    pwm.PrintCurrent->trigger();
+    counter.PrintCurrent->trigger();
+    ASSERT_EQ(services.printJobs.size(), 3);
+    for (const QString &job : services.printJobs)
+        EXPECT_GT(QFile(job).size(), 1000) << job.toStdString();
+    EXPECT_EQ(remote.now[3]->text(), "0");
+    EXPECT_EQ(pwm.windowTitle(), "Quelb PWM Controller - by Dorq - DEMO MODE (simulated data)");
+    EXPECT_EQ(counter.windowTitle(), "Quelb QV Frequency Counter - by Dorq - DEMO MODE (simulated data)");
+    EXPECT_TRUE(services.messages.isEmpty());
+
+    services.hasPrinter = false;
+    remote.now[3]->setText("?");
+    remote.PrintCurrent->trigger();
+    EXPECT_EQ(services.messages, QStringList{"There was a problem printing to your printer."});
+    EXPECT_EQ(remote.now[3]->text(), "0") << "refreshed all the same";
+    counter.close();
 }
 
 TEST_F(Skeleton, ExitEndsAtOnceAndLeavesTheOutputsDriven)

@@ -43,6 +43,8 @@ public:
     virtual bool onVendorRequest(Pod &, const ControlSetup &, std::span<uint8_t>, uint32_t &) { return false; }
     // The host aborted the endpoint's pending requests.
     virtual void onAbort(Pod &, uint8_t) {}
+    // A sample stream to the host is running.
+    virtual bool streaming() const { return false; }
 };
 
 using BehaviourFactory =

@@ -11,6 +11,8 @@
 
 namespace podsim {
 
+class Pod;
+
 enum class Pacing : uint8_t {
     RealTime,     // samples at the sample rate into a small FIFO; a full FIFO breaks the stream
     AsFastAsRead, // every read is filled at once; the stream never breaks (tests)
@@ -25,6 +27,12 @@ struct CaptureModel {
     // Analog front end per channel (CH1, CH2): reads gain x volts + zero error.
     std::array<double, 2> analogGain{1.0, 1.0};
     std::array<double, 2> analogZeroVolts{0.0, 0.0};
+    // The outside world runs on: pod time never falls behind the library's
+    // clock (also while the pod idles) and captures read the sources at pod
+    // time, so slow sources move on from one capture to the next. Off, pod
+    // time moves only as images pace it and every capture reads the sources
+    // from time 0.
+    bool continuousTime = false;
 };
 
 // For captures started afterwards, on every simulated pod.
@@ -44,6 +52,20 @@ std::shared_ptr<EdgeSource> counterBit(int bit, double stepSeconds, double start
 std::shared_ptr<EdgeSource> scriptedEdges(bool initial, std::vector<double> edgeSeconds);
 // A clock that is high for the first half of each period from `phaseSeconds` on.
 std::shared_ptr<EdgeSource> squareClock(double periodSeconds, double phaseSeconds = 0);
+
+// An analog source whose voltage changes at most this fast between jumps, so
+// a capture fills each stretch over which its count cannot change with one
+// reading instead of sampling it sample by sample.
+class SlopedSource : public AnalogSource {
+public:
+    // The largest |dV/dt| in volts per second (0: constant).
+    virtual double maxSlope() const = 0;
+    // The first time after `seconds` at which the voltage jumps (infinity: never).
+    virtual double nextJump(double seconds) const = 0;
+};
+
+// Bits 0-7 of one counter on the eight lines, counting up every `stepSeconds`.
+void setCounter(Pod &pod, double stepSeconds, double startSeconds = 0);
 
 std::shared_ptr<AnalogSource> squareWave(double lowVolts, double highVolts, double hertz);
 // From `fromVolts` to `toVolts` over each period, then back at once.

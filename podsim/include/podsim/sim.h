@@ -100,6 +100,12 @@ struct OutputStep {
     uint8_t levels;
 };
 
+// An image download begun (the CPU held) while the running image streamed.
+struct DownloadDuringStream {
+    int64_t timeNs;
+    quelb::firmware::ImageId streaming;
+};
+
 // The CLK pin while the pod drives it as the sample clock: rising at
 // startNs + k x periodNs and falling half a period later, for k < cycles.
 struct ClockRun {
@@ -147,6 +153,7 @@ public:
     std::vector<uint8_t> eepromContents() const;
     void setEepromContents(size_t address, const std::vector<uint8_t> &bytes);
     bool cpuHeld() const;
+    std::vector<DownloadDuringStream> downloadsDuringStream() const;
     // The image the 8051 runs (none while held or never started).
     std::optional<quelb::firmware::ImageId> runningImage() const;
     uint8_t altSetting() const;
@@ -164,7 +171,10 @@ public:
     void completeOut(uint8_t address);
     void setStatus(uint8_t status); // 0 intact, non-zero after a break
     const Inputs &inputs() const { return inputs_; }
-    int64_t timeNs() const { return timeNs_; }
+    // Pod time. With continuous time (`CaptureModel`) never behind the
+    // library's clock since the pod was made, and ahead of it while an
+    // image paces faster than real time.
+    int64_t timeNs() const;
     void advanceTime(int64_t ns) { timeNs_ += ns; }
     void recordOutput(uint8_t driveMask, uint8_t levels);
     // A new run of CLK, and how many periods of the newest run went out.
@@ -231,10 +241,13 @@ private:
     uint8_t driveMask_ = 0;
     uint8_t driveLevels_ = 0;
     std::array<int8_t, 8> wires_{-1, -1, -1, -1, -1, -1, -1, -1};
-    int64_t timeNs_ = 0;
+    mutable int64_t timeNs_ = 0;
+    mutable int64_t clockNs_ = 0;
+    mutable uint32_t clockTick_ = 0;
     std::array<uint8_t, kEepromSize> eeprom_{};
     std::array<uint8_t, kRamSize> ram_{};
     bool cpuHeld_ = false;
+    std::vector<DownloadDuringStream> downloadsDuringStream_;
     bool readySent_ = false;
     uint8_t status_ = 0;
     std::optional<quelb::firmware::ImageId> image_;

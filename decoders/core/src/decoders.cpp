@@ -259,32 +259,41 @@ public:
     int count() const { return count_; }
     void write(TextSink &out, const std::string &time)
     {
-        std::string text;
-        text.reserve(static_cast<size_t>(count_) * 6 + time.size() + 24);
-        text.append(kCrLf).append(time).append(kCrLf);
-        appendLine(text, "SDO: ", sdo_);
-        appendLine(text, "SDI: ", sdi_);
-        text.append(kCrLf);
-        out.write(text);
+        // One buffer for every row of the decode, sized once and filled in place.
+        const auto n = static_cast<size_t>(count_);
+        text_.resize(2 * kCrLf.size() + time.size() + 2 * (kLabel.size() + 3 * n + kCrLf.size()) + kCrLf.size());
+        char *at = text_.data();
+        at = put(at, kCrLf);
+        at = put(at, time);
+        at = put(at, kCrLf);
+        at = putLine(at, "SDO: ", sdo_);
+        at = putLine(at, "SDI: ", sdi_);
+        put(at, kCrLf);
+        out.write(text_);
         count_ = 0;
     }
 
 private:
-    void appendLine(std::string &text, std::string_view label, const std::array<uint8_t, kSpiRowCapacity> &bytes) const
+    static constexpr std::string_view kLabel = "SDO: ";
+
+    static char *put(char *at, std::string_view s) { return std::copy(s.begin(), s.end(), at); }
+    char *putLine(char *at, std::string_view label, const std::array<uint8_t, kSpiRowCapacity> &bytes) const
     {
-        text.append(label);
+        at = put(at, label);
         for (int i = 0; i < count_; ++i) {
             const int b = bytes[static_cast<size_t>(i)];
-            text.push_back(kDigits[b >> 4]);
-            text.push_back(kDigits[b & 15]);
-            text.push_back(' ');
+            at[0] = kDigits[b >> 4];
+            at[1] = kDigits[b & 15];
+            at[2] = ' ';
+            at += 3;
         }
-        text.append(kCrLf);
+        return put(at, kCrLf);
     }
 
     std::array<uint8_t, kSpiRowCapacity> sdo_{};
     std::array<uint8_t, kSpiRowCapacity> sdi_{};
     int count_ = 0;
+    std::string text_;
 };
 
 void writeSpiPair(TextSink &out, int sdo, int sdi, DisplayMode mode)
@@ -298,6 +307,37 @@ void writeSpiPair(TextSink &out, int sdo, int sdi, DisplayMode mode)
         character(sdo); line << "  "; character(sdi); line << kCrLf;
     }
     out.write(line.text());
+}
+
+// The byte a data line sent: `levels` holds its level at each of the 16
+// clock transitions (bit t for transition t + 1), of which every other one,
+// from `first` on, is a sampling edge.
+int spiByte(unsigned levels, int first, bool msbFirst)
+{
+    // Gather the eight sampled bits, the first received in bit 0.
+    unsigned x = (levels >> first) & 0x5555;
+    x = (x | (x >> 1)) & 0x3333;
+    x = (x | (x >> 2)) & 0x0F0F;
+    x = (x | (x >> 4)) & 0x00FF;
+    if (!msbFirst)
+        return static_cast<int>(x); // the first bit ends at bit 0
+    x = ((x & 0xF0) >> 4) | ((x & 0x0F) << 4);
+    x = ((x & 0xCC) >> 2) | ((x & 0x33) << 2);
+    return static_cast<int>(((x & 0xAA) >> 1) | ((x & 0x55) << 1));
+}
+
+// The clock's changes in the 128 samples from `from` on, when they all lie
+// inside the buffer and before `limit`; none otherwise.
+struct ClockWindow {
+    uint64_t low = 0;
+    uint64_t high = 0;
+};
+inline ClockWindow clockWindow(const SampleSpan &s, int64_t from, int64_t limit, uint8_t mask)
+{
+    // from <= limit here, so the difference cannot overflow.
+    if (from < 1 || from > s.size - 128 || limit - from < 128)
+        return {};
+    return {changesFrom(s.data + from, mask), changesFrom(s.data + from + 64, mask)};
 }
 
 } // namespace
@@ -318,7 +358,8 @@ DecodeResult decodeSpi(const SampleSpan &s, const DecodeRange &range, const SpiO
     for (;;) {
         if (!keepGoing(cb))
             return finish(p, DecodeEnd::Stopped);
-        if (ss != 0) {
+        // Inside a frame the select line is already low: no search needed.
+        if (ss != 0 && !(p < limit && (s.at(p) & ss) == 0)) {
             const int64_t selected = findChange(s, p, limit, ss, ss);
             reportProgress(cb, p, selected);
             p = selected;
@@ -328,26 +369,51 @@ DecodeResult decodeSpi(const SampleSpan &s, const DecodeRange &range, const SpiO
         // Options change only at yield points, so one read per byte is a
         // read at every use.
         const bool soOnRising = options.soOnRising, siOnRising = options.siOnRising, msbFirst = options.msbFirst;
-        int sdo = 0, sdi = 0;
+        const bool wasHigh = (s.at(p) & sck) != 0;
+        const int64_t begin = p;
+        // Levels of SO and SI at each transition, bit t for transition t + 1.
+        unsigned soLevels = 0, siLevels = 0;
         bool dropped = false;
-        bool wasHigh = (s.at(p) & sck) != 0;
-        for (int t = 1; t <= 16; ++t, wasHigh = !wasHigh) {
-            const int64_t d = nextTransition(clock, p, limit, cb);
-            if (d >= limit)
-                return finish(d, DecodeEnd::Finished);
+        const auto take = [&](int t, int64_t d, uint8_t v) {
             p = d;
-            const uint8_t v = s.at(d);
-            if (t < 15 && (v & ss) != 0) {
+            if (t < 14 && (v & ss) != 0) {
                 dropped = true;
-                break;
+                return false;
             }
-            if (soOnRising != wasHigh)
-                sdo = takeBit(sdo, (v & so) != 0, msbFirst);
-            if (siOnRising != wasHigh)
-                sdi = takeBit(sdi, (v & si) != 0, msbFirst);
+            soLevels |= static_cast<unsigned>((v & so) != 0) << t;
+            siLevels |= static_cast<unsigned>((v & si) != 0) << t;
+            return true;
+        };
+        // Dense traffic: the byte's transitions are the set bits of one
+        // 128-sample window, taken without a search or a limit test each.
+        const int64_t from = p + 1;
+        ClockWindow w = clockWindow(s, from, limit, sck);
+        int t = 0;
+        for (; t < 16 && (w.low | w.high) != 0; ++t) {
+            const bool inLow = w.low != 0;
+            const int64_t d = from + (inLow ? std::countr_zero(w.low) : 64 + std::countr_zero(w.high));
+            if (inLow)
+                w.low &= w.low - 1;
+            else
+                w.high &= w.high - 1;
+            if (!take(t, d, s.data[d]))
+                break;
         }
+        for (; t < 16 && !dropped; ++t) {
+            const int64_t d = clock.next(p, limit);
+            if (d >= limit) {
+                reportProgress(cb, begin, d);
+                return finish(d, DecodeEnd::Finished);
+            }
+            take(t, d, s.at(d));
+        }
+        reportProgress(cb, begin, p);
         if (dropped)
             continue;
+        // The first transition rises when the clock was low; each line is
+        // sampled on every other transition, from the first one that is its edge.
+        const int sdo = spiByte(soLevels, soOnRising == wasHigh ? 1 : 0, msbFirst);
+        const int sdi = spiByte(siLevels, siOnRising == wasHigh ? 1 : 0, msbFirst);
         if (options.display == DisplayMode::Hex) {
             row.add(sdo, sdi);
             if (std::min(options.bytesPerRow, double{kSpiRowCapacity}) <= row.count())

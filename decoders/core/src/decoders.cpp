@@ -7,6 +7,10 @@
 #include <bit>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quelb::decode {
 namespace {
 
@@ -312,18 +316,40 @@ void writeSpiPair(TextSink &out, int sdo, int sdi, DisplayMode mode)
 // The byte a data line sent: `levels` holds its level at each of the 16
 // clock transitions (bit t for transition t + 1), of which every other one,
 // from `first` on, is a sampling edge.
-int spiByte(unsigned levels, int first, bool msbFirst)
+constexpr auto kEvenBits = [] {
+    std::array<uint8_t, 256> t{}; // bits 0, 2, 4, 6 of the index as bits 0..3
+    for (unsigned i = 0; i < 256; ++i)
+        t[i] = static_cast<uint8_t>((i & 1) | ((i >> 1) & 2) | ((i >> 2) & 4) | ((i >> 3) & 8));
+    return t;
+}();
+constexpr auto kReversed = [] {
+    std::array<uint8_t, 256> t{};
+    for (unsigned i = 0; i < 256; ++i)
+        for (unsigned b = 0; b < 8; ++b)
+            t[i] |= static_cast<uint8_t>(((i >> b) & 1) << (7 - b));
+    return t;
+}();
+inline int spiByte(unsigned levels, int first, bool msbFirst)
 {
-    // Gather the eight sampled bits, the first received in bit 0.
-    unsigned x = (levels >> first) & 0x5555;
-    x = (x | (x >> 1)) & 0x3333;
-    x = (x | (x >> 2)) & 0x0F0F;
-    x = (x | (x >> 4)) & 0x00FF;
-    if (!msbFirst)
-        return static_cast<int>(x); // the first bit ends at bit 0
-    x = ((x & 0xF0) >> 4) | ((x & 0x0F) << 4);
-    x = ((x & 0xCC) >> 2) | ((x & 0x33) << 2);
-    return static_cast<int>(((x & 0xAA) >> 1) | ((x & 0x55) << 1));
+    const unsigned x = levels >> first;
+    // The first bit received in bit 0, where lsb first leaves it.
+    const unsigned lsbFirst = kEvenBits[x & 0xFF] | (kEvenBits[(x >> 8) & 0xFF] << 4);
+    return msbFirst ? kReversed[lsbFirst] : static_cast<int>(lsbFirst);
+}
+
+// Which of the 16 samples have a line of `mask` high, bit k for sample k.
+inline unsigned linesHigh(const std::array<uint8_t, 16> &v, uint8_t mask)
+{
+#if defined(__SSE2__)
+    const __m128i x = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(v.data())),
+                                    _mm_set1_epi8(static_cast<char>(mask)));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128()))) ^ 0xFFFF;
+#else
+    unsigned high = 0;
+    for (unsigned k = 0; k < 16; ++k)
+        high |= static_cast<unsigned>((v[k] & mask) != 0) << k;
+    return high;
+#endif
 }
 
 // The clock's changes in the 128 samples from `from` on, when they all lie
@@ -371,21 +397,13 @@ DecodeResult decodeSpi(const SampleSpan &s, const DecodeRange &range, const SpiO
         const bool soOnRising = options.soOnRising, siOnRising = options.siOnRising, msbFirst = options.msbFirst;
         const bool wasHigh = (s.at(p) & sck) != 0;
         const int64_t begin = p;
-        // Levels of SO and SI at each transition, bit t for transition t + 1.
-        unsigned soLevels = 0, siLevels = 0;
+        // The sample at each transition and where it lies.
+        std::array<uint8_t, 16> values{};
+        std::array<int64_t, 16> at{};
         bool dropped = false;
-        const auto take = [&](int t, int64_t d, uint8_t v) {
-            p = d;
-            if (t < 14 && (v & ss) != 0) {
-                dropped = true;
-                return false;
-            }
-            soLevels |= static_cast<unsigned>((v & so) != 0) << t;
-            siLevels |= static_cast<unsigned>((v & si) != 0) << t;
-            return true;
-        };
         // Dense traffic: the byte's transitions are the set bits of one
-        // 128-sample window, taken without a search or a limit test each.
+        // 128-sample window, all before the limit, so they are taken without
+        // a search or a test each, and the select line is tested afterwards.
         const int64_t from = p + 1;
         ClockWindow w = clockWindow(s, from, limit, sck);
         int t = 0;
@@ -396,8 +414,14 @@ DecodeResult decodeSpi(const SampleSpan &s, const DecodeRange &range, const SpiO
                 w.low &= w.low - 1;
             else
                 w.high &= w.high - 1;
-            if (!take(t, d, s.data[d]))
-                break;
+            at[static_cast<size_t>(t)] = d;
+            values[static_cast<size_t>(t)] = s.data[d];
+        }
+        if (t > 0) {
+            // Transitions 1 to 14 end the byte when the select line is high.
+            const unsigned deselected = linesHigh(values, ss) & ((1u << t) - 1) & 0x3FFF;
+            dropped = deselected != 0;
+            p = at[static_cast<size_t>(dropped ? std::countr_zero(deselected) : t - 1)];
         }
         for (; t < 16 && !dropped; ++t) {
             const int64_t d = clock.next(p, limit);
@@ -405,15 +429,17 @@ DecodeResult decodeSpi(const SampleSpan &s, const DecodeRange &range, const SpiO
                 reportProgress(cb, begin, d);
                 return finish(d, DecodeEnd::Finished);
             }
-            take(t, d, s.at(d));
+            p = d;
+            values[static_cast<size_t>(t)] = s.at(d);
+            dropped = t < 14 && (values[static_cast<size_t>(t)] & ss) != 0;
         }
         reportProgress(cb, begin, p);
         if (dropped)
             continue;
         // The first transition rises when the clock was low; each line is
         // sampled on every other transition, from the first one that is its edge.
-        const int sdo = spiByte(soLevels, soOnRising == wasHigh ? 1 : 0, msbFirst);
-        const int sdi = spiByte(siLevels, siOnRising == wasHigh ? 1 : 0, msbFirst);
+        const int sdo = spiByte(linesHigh(values, so), soOnRising == wasHigh ? 1 : 0, msbFirst);
+        const int sdi = spiByte(linesHigh(values, si), siOnRising == wasHigh ? 1 : 0, msbFirst);
         if (options.display == DisplayMode::Hex) {
             row.add(sdo, sdi);
             if (std::min(options.bytesPerRow, double{kSpiRowCapacity}) <= row.count())

@@ -559,6 +559,8 @@ TEST(FastAgainstLiteral, SpiDecode)
             podsim::SpiFormat f;
             f.mode = static_cast<int>(rng() % 4);
             f.gapSeconds = 1e-6 * static_cast<double>(rng() % 5);
+            // At 2 MHz a byte's 16 transitions fit in 128 samples, at 1 MHz they do not.
+            f.clockHertz = round % 4 == 1 ? 1e6 : 2e6;
             std::vector<podsim::SpiFrame> frames(1 + rng() % 6);
             for (auto &fr : frames)
                 for (size_t i = rng() % 30; i > 0; --i) {

@@ -262,6 +262,36 @@ TEST_F(Scope, PersistPilesUpUntilAChangeOrClear)
     EXPECT_EQ(pixel(5, 3), QColor(0, 0, 0));
 }
 
+TEST_F(Scope, AutoSetupFindsTheTimeBaseVoltsAndMiddleOfASquare)
+{
+    auto pod = plug();
+    pod->setAnalog(0, podsim::squareWave(0, 3.3, 1000));
+    open();
+    module->Command23Click();
+    EXPECT_TRUE(module->RunMode);
+    EXPECT_TRUE(form->Timer4.isActive());
+    EXPECT_EQ(form->Command24->text(), QStringLiteral("Stop"));
+    EXPECT_TRUE(module->TimebaseFits);
+    EXPECT_EQ(module->VoltsDivIndex, 1);   // 1 V/div for 3.28 V peak to peak
+    EXPECT_EQ(form->VScroll1->value(), 16);
+    EXPECT_EQ(form->Ch1Offset->value(), 16);
+    EXPECT_TRUE(form->AutoMode->isChecked());
+}
+
+TEST_F(Scope, AutoSetupOnDcGivesTheTimeBaseBackAndRunResumes)
+{
+    auto pod = plug();
+    pod->setAnalog(0, podsim::dcVolts(1.0));
+    open();
+    const int volts = module->VoltsDivIndex;
+    module->Command23Click();
+    EXPECT_EQ(module->TimebaseIndex, 16);
+    EXPECT_EQ(module->VoltsDivIndex, volts);
+    EXPECT_EQ(form->VScroll1->value(), 10);
+    EXPECT_TRUE(module->RunMode);
+    EXPECT_TRUE(form->Timer4.isActive());
+}
+
 TEST_F(Scope, KnobHoldsAndTurnsTheTimeBaseKeepingTheCentre)
 {
     open();

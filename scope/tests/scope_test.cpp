@@ -292,6 +292,36 @@ TEST_F(Scope, AutoSetupOnDcGivesTheTimeBaseBackAndRunResumes)
     EXPECT_TRUE(form->Timer4.isActive());
 }
 
+TEST_F(Scope, ZeroVoltsLiesOnTheMiddleRowWideOrThin)
+{
+    auto pod = plug();
+    pod->setAnalog(0, podsim::dcVolts(0.0));
+    open();
+    module->FreeRunNext = true;   // DC never triggers: one free-running capture
+    module->Acquire_Click();
+    ASSERT_TRUE(pollToEnd());
+    auto &trace = *form->Analog.Wave8;
+    const int x = trace.width() / 4, h = trace.height();   // off the trigger mark
+    const auto greenRows = [&] {
+        int rows = 0;
+        for (int y = h / 2 - 4; y <= h / 2 + 4; ++y)
+            rows += pixel(x, y) == QColor(0, 255, 0);
+        return rows;
+    };
+    EXPECT_EQ(greenRows(), 3);
+    EXPECT_EQ(pixel(x, h / 2), QColor(0, 255, 0));
+    form->Wide->setChecked(false);
+    module->RefreshDisplay();
+    EXPECT_EQ(greenRows(), 1);
+
+    // A trace wider than the old 2001-column arrays draws to its right edge.
+    for (auto *logic : form->Display.Wave)
+        logic->resize(2500, logic->height());
+    trace.resize(2500, trace.height());
+    module->RefreshDisplay();
+    EXPECT_EQ(pixel(2400, h / 2), QColor(0, 255, 0));
+}
+
 TEST_F(Scope, KnobHoldsAndTurnsTheTimeBaseKeepingTheCentre)
 {
     open();

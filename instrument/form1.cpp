@@ -53,7 +53,7 @@ Form1::Form1(WJModule &module) : Form1(module, CaptureParts::Logic) {}
 
 Form1::Form1(WJModule &module, CaptureParts parts)
     : Form1(module, {QStringLiteral("Quelb QV Logic Analyzer"), QStringLiteral("Logic Analyzer"),
-                     QStringLiteral("Acquisition Control"), 6765, true, parts})
+                     QStringLiteral("Acquisition Control"), 6765 - FrameHeight, true, parts})
 {
 }
 
@@ -177,7 +177,7 @@ Form1::Form1(WJModule &module, const Design &design) : module_(module), design_(
     Command2 = place(new QPushButton(QStringLiteral("Draw"), client), 4920, 6480, 1215, 375);
     connect(Command2, &QPushButton::clicked, this, [this] { RedrawScreen(); });
 
-    resize(toolkit::twips(DesignWidth), toolkit::twips(design.height - FrameHeight) + menuBar()->sizeHint().height());
+    resize(toolkit::twips(DesignWidth), toolkit::twips(design.clientHeight) + menuBar()->sizeHint().height());
 
     WJModule *m = &module_;
     connect(ExitMenu, &QAction::triggered, this, [m] { m->EndProgram(); });
@@ -274,7 +274,7 @@ void Form1::RedrawScreen()
 
 void Form1::applySizeRules()
 {
-    display::ApplyResizeRule(this, toolkit::twips(design_.height - FrameHeight) + menuBar()->sizeHint().height(),
+    display::ApplyResizeRule(this, toolkit::twips(design_.clientHeight) + menuBar()->sizeHint().height(),
                              Display, [this] { RedrawScreen(); });
 }
 

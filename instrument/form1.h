@@ -37,7 +37,7 @@ public:
         QString title;          // the window's caption
         QString programLabel;   // the name under "Quelb QV"
         QString controlFrame;   // caption of the frame of the run's controls
-        int height;             // of the whole window, in twips
+        int clientHeight;       // in twips, below the menu bar
         bool captureControls;   // the clock options and the run's controls
         CaptureParts parts;     // with them, the logic analyzer's capture run and display
     };

@@ -70,12 +70,6 @@ int16_t unitsOf(int pixels) { return static_cast<int16_t>(pixels * toolkit::Twip
 
 } // namespace
 
-void ClickLabel::mousePressEvent(QMouseEvent *event)
-{
-    QLabel::mousePressEvent(event);
-    emit clicked();
-}
-
 QColor SignalBackColor(int signal)
 {
     static const QColor colours[8] = {QColor(0, 0, 0),     QColor(128, 64, 0), QColor(192, 0, 0), QColor(255, 128, 0),
@@ -94,7 +88,8 @@ MainForm::MainForm(toolkit::Services &services_, QWidget *parent)
     setWindowTitle(QStringLiteral("Quelb QV Data Logger"));
     auto *client = new QWidget(this);
     setCentralWidget(client);
-    client->setFixedSize(toolkit::twips(10545), toolkit::twips(5595));
+    // Tall enough for the whole signal panel with the log button.
+    client->setFixedSize(toolkit::twips(10545), toolkit::twips(6375));
 
     Picture1 = new QWidget(client);
     Picture1->setGeometry(twipsRect(0, 120, 10455, 1335));
@@ -131,7 +126,7 @@ void MainForm::BuildSignalPanel()
     for (int n = 0; n < 8; ++n) {
         const int top = 480 + 360 * n;
         BitNumber[n] = label(QString::number(n), Signals, twipsRect(0, top, 495, 375));
-        Label1[n] = new ClickLabel(QStringLiteral("signal %1").arg(n), Signals);
+        Label1[n] = new toolkit::SignalLabel(QStringLiteral("signal %1").arg(n), Signals);
         Label1[n]->setGeometry(twipsRect(600, top, 1455, 375));
         Label1[n]->setAlignment(Qt::AlignCenter);
         Label1[n]->setToolTip(QStringLiteral("Click to Change Bit %1 Signal Name").arg(n));
@@ -140,7 +135,7 @@ void MainForm::BuildSignalPanel()
             l->setFont(arial(12));
             colour(l, SignalBackColor(n), SignalTextColor(n));
         }
-        connect(Label1[n], &ClickLabel::clicked, this, [this, n] { Rename(n); });
+        connect(Label1[n], &toolkit::SignalLabel::clicked, this, [this, n] { Rename(n); });
     }
     QFont sans(QStringLiteral("MS Sans Serif"));
     sans.setPointSize(12);
@@ -518,7 +513,8 @@ void MainForm::ViewClicked(toolkit::PictureBox *box, Qt::MouseButton button, QPo
         return;
     int16_t record;
     if (box == ListTextBox) {
-        const double lineHeight = QFontMetrics(ListTextBox->font()).boundingRect(QStringLiteral("Hello")).height();
+        // One line of the box's text, as the rows are printed.
+        const double lineHeight = QFontMetrics(ListTextBox->font()).height();
         record = ListRowAt(view, position.y(), lineHeight);
     } else {
         record = PixelToSample(view, unitsOf(box->width()),

@@ -6,6 +6,7 @@
 #include "engine.h"
 #include "picturebox.h"
 #include "services.h"
+#include "signallabel.h"
 #include "viewrules.h"
 
 #include <QAction>
@@ -21,18 +22,6 @@
 namespace quelb::logger {
 
 class PrintDialog;
-
-// A label that reports clicks (the signal names).
-class ClickLabel : public QLabel {
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-signals:
-    void clicked();
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-};
 
 class MainForm : public QMainWindow, public LoggerHost {
     Q_OBJECT
@@ -77,7 +66,7 @@ public:
     QLineEdit *Header, *Header2, *Header3, *Header4;
     QLabel *Bit, *Label10, *Label20;
     std::array<QLabel *, 8> BitNumber; // LabelBit01, Bit1 ... Bit7
-    std::array<ClickLabel *, 8> Label1;
+    std::array<toolkit::SignalLabel *, 8> Label1;
     std::array<QLabel *, 8> now;
     QLabel *Label4, *Label6, *Label5, *Label8;
     toolkit::PictureBox *CH1, *CH2;

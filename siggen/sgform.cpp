@@ -2,6 +2,7 @@
 
 #include "colors.h"
 #include "sgmodule.h"
+#include "toolbarpictures.h"
 
 namespace quelb::siggen {
 
@@ -11,12 +12,15 @@ using toolkit::twipsRect;
 namespace {
 // The toolbar row above the logic analyzer's layout.
 constexpr int ToolbarHeight = 480;
+// The window is 6825 twips high with its caption and menu bar.
+constexpr int DesignClientHeight = 6135;
 
-QToolButton *toolButton(QWidget *parent, const QString &text, const QString &tip, int left)
+QToolButton *toolButton(QWidget *parent, ToolbarPicture picture, const QString &tip, int left)
 {
     auto *button = new QToolButton(parent);
     button->setGeometry(twipsRect(left, 0, 375, 375));
-    button->setText(text);
+    button->setIcon(drawToolbarPicture(picture));
+    button->setIconSize(QSize(21, 21));
     button->setToolTip(tip);
     return button;
 }
@@ -32,7 +36,7 @@ QPushButton *button(QWidget *parent, const QString &text, const QString &tip, QR
 
 SGForm::SGForm(SGModule &module)
     : Form1(module, {QStringLiteral("Quelb QV Digital Signal Generator"), QStringLiteral("Signal Generator"),
-                     QStringLiteral("Generation Control"), 6825, false, CaptureParts::None})
+                     QStringLiteral("Generation Control"), DesignClientHeight, false, CaptureParts::None})
 {
     QWidget *client = centralWidget();
     for (QWidget *control : client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
@@ -41,10 +45,10 @@ SGForm::SGForm(SGModule &module)
     for (toolkit::PictureBox *trace : Display.Wave)
         trace->setBackColor(palette().color(QPalette::Base));
 
-    Command19 = toolButton(client, QStringLiteral("Open"), QStringLiteral("Open"), 480);
-    Command21 = toolButton(client, QStringLiteral("Save"), QStringLiteral("Save"), 840);
-    Command28 = toolButton(client, QStringLiteral("Print"), QStringLiteral("Print"), 1200);
-    Command22 = toolButton(client, QStringLiteral("Zoom"), QStringLiteral("Zoom and Scroll Waveform"), 6720);
+    Command19 = toolButton(client, ToolbarPicture::Open, QStringLiteral("Open"), 480);
+    Command21 = toolButton(client, ToolbarPicture::Save, QStringLiteral("Save"), 840);
+    Command28 = toolButton(client, ToolbarPicture::Print, QStringLiteral("Print"), 1200);
+    Command22 = toolButton(client, ToolbarPicture::ZoomAndScroll, QStringLiteral("Zoom and Scroll Waveform"), 6720);
 
     QWidget *frame = AcquisitionControl;
     Command1 = button(frame, QStringLiteral("Generate"),

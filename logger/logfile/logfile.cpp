@@ -189,6 +189,31 @@ bool toVolts(const FieldReader::Field &field, float &out)
     const std::string_view t = field.text;
     if (field.kind != FieldReader::Kind::Plain || t.empty())
         return false;
+    // The written form (sign, digits, point, digits) of a mantissa below 2^24
+    // with at most ten decimals divides exactly-held numbers: one correctly
+    // rounded division gives what the general conversion gives.
+    static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    size_t i = t[0] == '-' ? 1 : 0;
+    uint32_t mantissa = 0;
+    int digits = 0, decimals = -1;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c >= '0' && c <= '9' && digits < 9) {
+            mantissa = mantissa * 10 + static_cast<uint32_t>(c - '0');
+            ++digits;
+            if (decimals >= 0)
+                ++decimals;
+        } else if (c == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            break;
+        }
+    }
+    if (i == t.size() && digits > 0 && mantissa < (1u << 24) && decimals <= 10) {
+        const float value = static_cast<float>(mantissa) / kPowers[std::max(decimals, 0)];
+        out = t[0] == '-' ? -value : value;
+        return true;
+    }
     float value = 0;
     const auto [end, error] = std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::general);
     if (error != std::errc() || end != t.data() + t.size() || !std::isfinite(value))

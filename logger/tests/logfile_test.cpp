@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -153,6 +155,24 @@ TEST_F(LogFileTest, DamagedFilesReadNothingAndSayHowFarTheyGot)
     EXPECT_EQ(records->LogData[0], 9);
     const ReadResult latin = ReadLogFile(path("damaged.log"), "", *records);
     EXPECT_EQ(latin.names[0], "caf\u00e9");
+}
+
+TEST_F(LogFileTest, VoltsReadAsTheGeneralConversionReadsThem)
+{
+    const char *texts[] = {"1.5",      "-10",        "9.92",     "0.63",          ".5",       "5.",
+                           "-0.01",    "123456789",  "16777217", "0.0000000001",  "1e3",      "-0",
+                           "3.14159265", "99999999.9", "0.1",   "-9.921875",     "1234567.891"};
+    std::string text = header();
+    for (const char *volts : texts)
+        text += std::string("1,") + volts + ",0,#2026-12-14#\r\n";
+    write(path("volts.log"), text);
+    const ReadResult read = ReadLogFile(path("volts.log"), "", *records);
+    ASSERT_EQ(read.count, static_cast<int16_t>(std::size(texts)));
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        float expected = 0;
+        std::from_chars(texts[i], texts[i] + std::strlen(texts[i]), expected);
+        EXPECT_EQ(records->LogCH1[i], expected) << texts[i];
+    }
 }
 
 TEST_F(LogFileTest, AWriteFailingPartWayLeavesTheEarlierRecordsWhole)

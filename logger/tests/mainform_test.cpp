@@ -330,8 +330,17 @@ TEST_F(LoggerWindow, ViewsDrawTheRecordsAndFollowClicksScrollsAndZoom)
     openLog(200);
     ASSERT_EQ(form->view.LoggedSamples, 200);
     EXPECT_EQ(form->Label1[3]->text(), "s3");
+    services.inputAnswers.push_back(QStringLiteral("clock"));
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(3, 3), QPointF(3, 3), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(form->Label1[2], &release);
+    EXPECT_EQ(form->Label1[2]->text(), "clock");
+    form->HelpMenu->trigger();
+    ASSERT_EQ(services.openedDocuments.size(), 1);
+    EXPECT_TRUE(services.openedDocuments[0].endsWith("/qvmanual.pdf"));
+    form->grab().save(QStringLiteral(QUELB_BUILD_DIR "/logger-window.png"));
     EXPECT_TRUE(form->ListView->isVisibleTo(form.get()));
-    const int line = QFontMetrics(form->ListTextBox->font()).boundingRect(QStringLiteral("Hello")).height();
+    const int line = QFontMetrics(form->ListTextBox->font()).height();
     click(form->ListTextBox, QPoint(5, 2 * line + line / 2));
     EXPECT_EQ(form->view.CursorX, 2);
     click(form->ListTextBox, QPoint(5, 2 * line + line / 2), Qt::RightButton);
@@ -436,6 +445,28 @@ TEST_F(LoggerWindow, PrintingSavingAndSearchingALoadedLog)
     form->Search->trigger();
     EXPECT_EQ(services.messages.last(), "Search Pattern Not Found!");
     EXPECT_EQ(form->view.CenterSample, 42);
+}
+
+TEST_F(LoggerOnPod, ACaptureThatNeverEndsIsGivenUpAfterFiveSeconds)
+{
+    start();
+    // The pod stops answering the sample reads; each look at the tick moves it 50 ms on.
+    podsim::Fault silent;
+    silent.kind = podsim::Fault::Kind::Hold;
+    silent.endpoint = 0x86;
+    silent.times = -1;
+    pod->addFault(silent);
+    services.tickStep = 50;
+    const uint32_t before = services.tickMs();
+    ticks(1);
+    const uint32_t waited = services.tickMs() - before;
+    EXPECT_GE(waited, 3 * 5000u); // three captures, each given up
+    EXPECT_LT(waited, 3 * 5000u + 3 * 2000u);
+    EXPECT_FALSE(form->engine.Capturing);
+    pod->clearFaults();
+    services.tickStep = 0;
+    ticks(1);
+    EXPECT_FALSE(form->engine.Capturing);
 }
 
 TEST_F(LoggerOnPod, MinutesOnSlowSourcesLogWhatThePodSawThen)

@@ -10,24 +10,6 @@ struct Point {
     int x, y; // twips
 };
 
-// The centre line and the two cursors, the same in both views.
-CursorMarks DrawCentreAndCursors(Raster &raster, const ViewState &view, int16_t width, int16_t height)
-{
-    const int bottom = height;
-    const int centre = SampleToPixel(view, width, view.CenterSample);
-    if (centre != -1)
-        raster.line(centre, 0, centre, bottom, kDarkCyan, true);
-    const bool dotted = view.CursorX != view.CursorO;
-    CursorMarks marks;
-    marks.xLine = SampleToPixel(view, width, view.CursorX);
-    if (marks.xLine != -1)
-        raster.line(marks.xLine, 0, marks.xLine, bottom, kDarkGreen, dotted);
-    marks.oLine = SampleToPixel(view, width, view.CursorO);
-    if (marks.oLine != -1)
-        raster.line(marks.oLine, 0, marks.oLine, bottom, kDarkRed, dotted);
-    return marks;
-}
-
 // Forward from the centre record, then backward from it again, each until a
 // record lies outside the box or the records; step(from, to, forward).
 template <typename At, typename Step>
@@ -53,6 +35,23 @@ void TwoPasses(int16_t centre, At &&at, Step &&step)
 }
 
 } // namespace
+
+CursorMarks DrawCentreAndCursors(Raster &raster, const ViewState &view, int16_t width, int16_t height)
+{
+    const int bottom = height;
+    const int centre = SampleToPixel(view, width, view.CenterSample);
+    if (centre != -1)
+        raster.line(centre, 0, centre, bottom, kDarkCyan, true);
+    const bool dotted = view.CursorX != view.CursorO;
+    CursorMarks marks;
+    marks.xLine = SampleToPixel(view, width, view.CursorX);
+    if (marks.xLine != -1)
+        raster.line(marks.xLine, 0, marks.xLine, bottom, kDarkGreen, dotted);
+    marks.oLine = SampleToPixel(view, width, view.CursorO);
+    if (marks.oLine != -1)
+        raster.line(marks.oLine, 0, marks.oLine, bottom, kDarkRed, dotted);
+    return marks;
+}
 
 Raster::Raster(int w, int h, uint32_t background)
     : width(std::max(w, 0)), height(std::max(h, 0)), pixels(static_cast<size_t>(width) * height, ToArgb(background))
@@ -114,23 +113,53 @@ CursorMarks DrawWaveform(Raster &raster, const ViewState &view, const logfile::L
                          int16_t height)
 {
     const CursorMarks marks = DrawCentreAndCursors(raster, view, width, height);
-    const int16_t centre = view.CenterSample;
+    const int centre = view.CenterSample;
+    if (SampleToPixel(view, width, view.CenterSample) == -1)
+        return marks;
+    // Each record's level runs from its x to the next record's x, where a
+    // change is drawn as a line across the signal's band. Many records share
+    // a pixel column, so the levels and changes are gathered per column for
+    // all eight signals at once and drawn once per column: the same pixels
+    // as drawing every record's two lines.
+    int first = centre, last = centre;
+    while (first > 0 && SampleToPixel(view, width, static_cast<int16_t>(first - 1)) != -1)
+        --first;
+    while (last + 1 < logfile::kArraySize && SampleToPixel(view, width, static_cast<int16_t>(last + 1)) != -1)
+        ++last;
+    const int columns = raster.width;
+    std::vector<uint8_t> ones(static_cast<size_t>(columns) + 1), zeros(ones.size()), changes(ones.size());
+    const auto column = [&](int i) {
+        return std::clamp(TwipsToPixel(SampleToPixel(view, width, static_cast<int16_t>(i))), 0, columns);
+    };
+    const uint8_t *data = records.LogData.data();
+    int from = column(first);
+    const int cx = column(centre);
+    ones[cx] |= data[centre];
+    zeros[cx] |= static_cast<uint8_t>(~data[centre]);
+    for (int i = first; i < last; ++i) {
+        const int to = column(i + 1);
+        for (int c = from; c <= to; ++c) {
+            ones[c] |= data[i];
+            zeros[c] |= static_cast<uint8_t>(~data[i]);
+        }
+        changes[to] |= static_cast<uint8_t>(data[i] ^ data[i + 1]);
+        from = to;
+    }
     for (int b = 0; b < 8; ++b) {
-        const uint32_t colour = view.ColorMode == 1 ? kTraceColors[b] : kBlack;
-        const auto at = [&](int i) {
-            return Point{SampleToPixel(view, width, static_cast<int16_t>(i)),
-                         SampleBitToY(view, records, height, static_cast<int16_t>(i), b)};
-        };
-        TwoPasses(centre, at, [&](Point p, Point q, bool forward) {
-            // The level of a record runs to the next record's x, where a change is drawn.
-            if (forward) {
-                raster.line(p.x, p.y, q.x, p.y, colour);
-                raster.line(q.x, p.y, q.x, q.y, colour);
-            } else {
-                raster.line(p.x, p.y, p.x, q.y, colour);
-                raster.line(p.x, q.y, q.x, q.y, colour);
+        const uint32_t argb = ToArgb(view.ColorMode == 1 ? kTraceColors[b] : kBlack);
+        const int high = TwipsToPixel(BitLevelToY(height, 0xFF, b)), low = TwipsToPixel(BitLevelToY(height, 0, b));
+        const uint8_t bit = static_cast<uint8_t>(1u << b);
+        for (int c = 0; c <= columns; ++c) {
+            if (changes[c] & bit) {
+                for (int y = high; y <= low; ++y)
+                    raster.set(c, y, argb);
+                continue;
             }
-        });
+            if (ones[c] & bit)
+                raster.set(c, high, argb);
+            if (zeros[c] & bit)
+                raster.set(c, low, argb);
+        }
     }
     return marks;
 }

@@ -34,7 +34,11 @@ struct CursorMarks {
     int xLine = -1, oLine = -1; // twips
 };
 
-// The drawings of the two views in a box of width x height twips.
+// The centre line and the two cursors, the same in both views.
+CursorMarks DrawCentreAndCursors(Raster &raster, const ViewState &view, int16_t width, int16_t height);
+
+// The drawings of the two views in a box of width x height twips (tall
+// enough for the signals' bands: the layout's boxes are).
 CursorMarks DrawWaveform(Raster &raster, const ViewState &view, const logfile::LogRecords &records, int16_t width,
                          int16_t height);
 CursorMarks DrawDtoA(Raster &raster, const ViewState &view, const logfile::LogRecords &records, int16_t width,

@@ -408,10 +408,17 @@ TEST_F(SignalGenerator, OpenRefusesWhatItCannotReadAndChangesNothing)
         EXPECT_EQ(module->LogicBuffer[7], 0x42) << name;
         EXPECT_EQ(module->NumberOfSamples, 1048576) << name;
     }
+    // A rate byte that is none of the nine codes is found only in the read.
+    write("rate.qdb", captureFile(88, 1048576, 0, 0, 0, QByteArray(1048576, '\x33')));
+    services.messages.clear();
+    services.fileAnswers = {"rate.qdb"};
+    form->Command19->click();
+    EXPECT_EQ(services.messages, QStringList{"Could Not Read rate.qdb"});
+    EXPECT_EQ(module->RateCode, 247);
     // Cancel: the message with the last file name.
     services.messages.clear();
     form->Command19->click();
-    EXPECT_EQ(services.messages, QStringList{"Could Not Read missing.qdb"});
+    EXPECT_EQ(services.messages, QStringList{"Could Not Read rate.qdb"});
     // Cancelling Save says nothing.
     services.messages.clear();
     form->Command21->click();

@@ -84,7 +84,7 @@ void WJModule::InitializeInstrument()
 {
     // Events that arrive while the start-up yields must not start a speed test.
     const toolkit::LongOperation startUp;
-    TraceColors = {0x0, 0x4080, 0xC0, 0x80FF, 0xC0C0, 0x8000, 0xFF0000, 0xC000C0, 0xFFFFFF, 0x0};
+    TraceColors = SignalColours;
     InitDone = false;
     HairlineShown = false;
     TimeReference = 0;

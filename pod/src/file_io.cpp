@@ -165,8 +165,16 @@ size_t InputFile::readAt(uint64_t offset, std::span<uint8_t> into) const
 }
 
 ScratchFile::ScratchFile(const char *name)
-    : fd_(::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666))
 {
+    // Not through a planted link, and without waiting: a FIFO with no reader
+    // refuses the open, one with a reader or a device is not a regular file.
+    // Only a regular file is emptied and written.
+    fd_ = ::open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat info;
+    if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || ::ftruncate(fd_, 0) != 0)) {
+        ::close(fd_);
+        fd_ = -1;
+    }
 }
 
 ScratchFile::~ScratchFile()

@@ -37,7 +37,9 @@ private:
 };
 
 // A scratch file in the current directory, created anew. Such a directory may
-// be writable by others, so a planted symbolic link is never followed.
+// be writable by others, so a planted symbolic link is never followed, and
+// anything but a regular file (a FIFO, a device) is not opened, as if it
+// could not be created; the open never waits.
 class ScratchFile {
 public:
     explicit ScratchFile(const char *name);

@@ -11,6 +11,10 @@
 #include <span>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 std::vector<uint8_t> fileBytes(const char *name)
@@ -185,6 +189,34 @@ TEST_F(PatternEditing, ScratchFilesNeverFollowASymbolicLink)
     std::filesystem::create_symlink("target", "undo");
     EXPECT_EQ(Undo(), 0);
     EXPECT_EQ(pattern[0], 0);
+}
+
+// A FIFO under the names (with or without a reader) or a device: no call
+// waits on it, and each fails as for a missing file.
+TEST_F(PatternEditing, ScratchNamesThatAreNoRegularFilesFailAtOnce)
+{
+    useBuffer(65536);
+    const auto before = contents();
+    for (const char *name : {"undo", "copy"})
+        ASSERT_EQ(mkfifo(name, 0600), 0) << name;
+    EXPECT_EQ(SaveUndo(0, 100), 0);
+    EXPECT_EQ(Copy(0, 100), 0);
+    EXPECT_EQ(Undo(), 0);
+    EXPECT_EQ(Paste(0), 0);
+
+    // A reader on the FIFO lets a write open succeed: still no regular file.
+    const int reader = ::open("copy", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(Copy(0, 100), 0);
+    ::close(reader);
+
+    for (const char *name : {"undo", "copy"}) {
+        std::filesystem::remove(name);
+        std::filesystem::create_symlink("/dev/zero", name);
+    }
+    EXPECT_EQ(Undo(), 0);
+    EXPECT_EQ(Paste(0), 0);
+    EXPECT_EQ(contents(), before);
 }
 
 } // namespace

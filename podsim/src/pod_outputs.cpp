@@ -16,13 +16,35 @@ void Pod::wire(int from, int to)
 std::vector<OutputStep> Pod::outputs() const
 {
     std::lock_guard lock(mutex_);
-    return outputs_;
+    return {outputs_.begin(), outputs_.end()};
+}
+
+uint64_t Pod::outputsDropped() const
+{
+    std::lock_guard lock(mutex_);
+    return outputsDropped_;
+}
+
+void Pod::setOutputLimit(size_t steps)
+{
+    std::lock_guard lock(mutex_);
+    outputLimit_ = steps;
+    for (; outputs_.size() > outputLimit_; ++outputsDropped_)
+        outputs_.pop_front();
 }
 
 void Pod::recordOutput(uint8_t driveMask, uint8_t levels)
 {
     driveMask_ = driveMask;
     driveLevels_ = levels;
+    if (outputLimit_ == 0) {
+        ++outputsDropped_;
+        return;
+    }
+    if (outputs_.size() >= outputLimit_) {
+        outputs_.pop_front();
+        ++outputsDropped_;
+    }
     outputs_.push_back({timeNs_, driveMask, levels});
 }
 

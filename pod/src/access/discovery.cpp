@@ -2,14 +2,13 @@
 
 #include "capture/capture_control.h"
 #include "clock.h"
+#include "file_io.h"
 #include "guard.h"
 #include "library_state.h"
 #include "quelbpod/quelbpod.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace quelb {
 namespace {
@@ -162,18 +161,15 @@ void forgetTableImage(const std::shared_ptr<usb::UsbDevice> &pod)
 
 void logInit()
 {
-    if (FILE *probe = std::fopen("logit.txt", "r"))
-        std::fclose(probe);
-    else
+    if (!InputFile("logit.txt", InputFile::Links::Refuse).isOpen())
         return;
-    const int fd = ::open("logdll.txt", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
+    ScratchFile log("logdll.txt");
+    if (!log.isOpen())
         return;
     char line[48];
     const int n = std::snprintf(line, sizeof line, "%d:  DLL: LogInit\n", static_cast<int32_t>(clock().tickMs()));
-    if (n > 0 && ::write(fd, line, static_cast<size_t>(n)) != n)
+    if (n > 0 && !log.writeAll(reinterpret_cast<const uint8_t *>(line), static_cast<size_t>(n)))
         std::perror("logdll.txt");
-    ::close(fd);
 }
 
 } // namespace quelb

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <thread>
 
@@ -159,6 +160,9 @@ uint8_t slowCounting(uint32_t i) { return static_cast<uint8_t>(i / 64 * 7 + i / 
 
 TEST_F(Generation, ALoopRepeatsThePatternUntilStopped)
 {
+    // The first passes are compared: keep every step, however many a fast
+    // host sends before the loop below sees them.
+    pod->setOutputLimit(std::numeric_limits<size_t>::max());
     makePattern(2 * kBlock, slowCounting);
     ASSERT_EQ(StartLoopGenerate(247, 0x80, pattern.data(), 2 * kBlock, 1), 1);
     const auto deadline = Clock::now() + std::chrono::seconds(10);
@@ -266,15 +270,37 @@ TEST_F(Generation, AShorterVariableLoopPlaysOnlyItsPart)
     EXPECT_EQ(ChangeBufferLength(0), 0);
     EXPECT_EQ(ChangeBufferLength(2 * kBlock + 1), 0);
     ASSERT_EQ(ChangeBufferLength(800), 1);
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    // The 32 blocks queued before the change play the whole pattern (about
+    // 3300 steps); what comes after them is the looped part only. Wait for
+    // the count, however slow the machine, rather than for a time.
+    const auto deadline = Clock::now() + std::chrono::seconds(120);
     while (pod->outputs().size() < 60000 && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(pod->outputs().size(), 60000u);
     ASSERT_EQ(StopGenerate(), 1);
     // The last samples played are the looped part over and over.
     const auto steps = pod->outputs();
-    ASSERT_GE(steps.size(), 1000u);
     for (size_t k = steps.size() - 1000; k + 1 < steps.size(); ++k)
         ASSERT_EQ(steps[k + 1].levels, (steps[k].levels + 1) % 200) << k;
+}
+
+TEST_F(Generation, ALongLoopedBusyGenerationKeepsTheOutputRecordBounded)
+{
+    pod->setOutputLimit(5000);
+    makePattern(kBlock, [](uint32_t i) { return static_cast<uint8_t>(i); }); // a change every sample
+    ASSERT_EQ(StartLoopGenerate(247, 0x80, pattern.data(), kBlock, 1), 1);
+    const auto deadline = Clock::now() + std::chrono::seconds(120);
+    while (pod->outputsDropped() < 40 * kBlock && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(pod->outputsDropped(), 40 * kBlock) << "forty passes";
+    ASSERT_EQ(StopGenerate(), 1);
+    // The newest steps are kept, in order.
+    const auto steps = pod->outputs();
+    ASSERT_EQ(steps.size(), 5000u);
+    for (size_t k = 0; k + 1 < steps.size(); ++k) {
+        ASSERT_EQ(steps[k + 1].levels, static_cast<uint8_t>(steps[k].levels + 1)) << k;
+        ASSERT_LT(steps[k].timeNs, steps[k + 1].timeNs) << k;
+    }
 }
 
 } // namespace

@@ -31,6 +31,8 @@ constexpr uint16_t kCpuControlOlder = 0x7F92;
 // transfer's OUT data, so a long run cannot grow it without bound.
 constexpr size_t kDefaultRequestLogEntries = 10000;
 constexpr size_t kLoggedDataBytes = 4096;
+// Output states kept (16 bytes each): the newest, the older ones counted.
+constexpr size_t kDefaultOutputSteps = size_t{1} << 20;
 
 struct DeviceSpec {
     uint16_t vendorId = quelb::usb::makerVendorId();
@@ -148,7 +150,12 @@ public:
     // Wires output line `from` back to input line `to`: while `to` is
     // released and `from` driven, `to` reads the level `from` is driven to.
     void wire(int from, int to);
+    // The newest states put on the lines (at most the output limit, oldest
+    // first); outputsDropped() counts the older ones no longer kept, so a
+    // long looped generation keeps a steady size.
     std::vector<OutputStep> outputs() const;
+    uint64_t outputsDropped() const;
+    void setOutputLimit(size_t steps);
     std::vector<ClockRun> clkOutputs() const;
     std::vector<uint8_t> eepromContents() const;
     void setEepromContents(size_t address, const std::vector<uint8_t> &bytes);
@@ -236,7 +243,9 @@ private:
     std::deque<LoggedRequest> log_;
     size_t logLimit_ = kDefaultRequestLogEntries;
     Inputs inputs_;
-    std::vector<OutputStep> outputs_;
+    std::deque<OutputStep> outputs_;
+    size_t outputLimit_ = kDefaultOutputSteps;
+    uint64_t outputsDropped_ = 0;
     std::deque<ClockRun> clockRuns_;
     uint8_t driveMask_ = 0;
     uint8_t driveLevels_ = 0;

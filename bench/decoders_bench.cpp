@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -52,11 +52,18 @@ std::vector<uint8_t> &buffer(const podsim::Traffic &traffic, double periodSecond
     return samples;
 }
 
+// Processor time of this thread: on a loaded machine, time spent waiting for
+// a processor counts neither for the decoder nor for its baseline.
 double seconds(const std::function<void()> &work)
 {
-    const auto start = std::chrono::steady_clock::now();
+    const auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    const double start = now();
     work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return now() - start;
 }
 
 // One plain read pass over the buffer: the memory's read speed.

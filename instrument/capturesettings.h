@@ -18,6 +18,10 @@ struct Rate {
 // Fastest first.
 extern const std::array<Rate, 9> Rates;
 
+// The trace colour of each signal (&HBBGGRR), entry 8 white.
+constexpr std::array<uint32_t, 10> SignalColours = {0x0,    0x4080,   0xC0,     0x80FF, 0xC0C0,
+                                                    0x8000, 0xFF0000, 0xC000C0, 0xFFFFFF, 0x0};
+
 // The rates a rate list offers: all nine in demo mode or before a speed test
 // passed (max 0); otherwise max down to 1 Msps, none for an unknown max.
 std::vector<Rate> listedRates(bool demoMode, uint8_t maxRateCode);

@@ -52,7 +52,7 @@ void SGModule::attachGenerator(SGForm *form)
 void SGModule::InitializeInstrument()
 {
     const toolkit::LongOperation startUp;
-    TraceColors = {0x0, 0x4080, 0xC0, 0x80FF, 0xC0C0, 0x8000, 0xFF0000, 0xC000C0, 0xFFFFFF, 0x0};
+    TraceColors = instrument::SignalColours;
     SelectionStart = SelectionEnd = 0;
     SelectedChannel = 0;
     InitDone = false;
@@ -94,7 +94,7 @@ void SGModule::InitializeInstrument()
     Command22Click();
 }
 
-bool SGModule::makeWaveformBuffer()
+void SGModule::makeWaveformBuffer()
 {
     // A size that is no whole number of blocks is refused by the library too.
     LogicBuffer = NumberOfSamples > 0 ? MakeBuffer(static_cast<uint32_t>(NumberOfSamples)) : nullptr;
@@ -102,7 +102,6 @@ bool SGModule::makeWaveformBuffer()
         PrintOutput(QStringLiteral("Failed to Allocate Memory"));
         DemoMode = true;
     }
-    return LogicBuffer != nullptr;
 }
 
 void SGModule::FillRateList()

@@ -76,9 +76,9 @@ protected:
 private:
     void readStatus();
     void setStatus(uint32_t colour, const QString &caption);
-    // Makes a buffer of NumberOfSamples (&HFF in every sample); false when
-    // none can be made, which leaves demo mode on and no buffer.
-    bool makeWaveformBuffer();
+    // Makes a buffer of NumberOfSamples (&HFF in every sample); when none can
+    // be made, demo mode and no buffer.
+    void makeWaveformBuffer();
 
     SGForm *window_ = nullptr;
     std::unique_ptr<display::WaveformDisplay> display_;

@@ -463,7 +463,7 @@ TEST_F(LoggerOnPod, ACaptureThatNeverEndsIsGivenUpAfterFiveSeconds)
     const uint32_t before = services.tickMs();
     ticks(1);
     const uint32_t waited = services.tickMs() - before;
-    EXPECT_GE(waited, 3 * 5000u); // three captures, each given up
+    EXPECT_GE(waited, 5000u); // given up, unless the stream reported its break sooner
     EXPECT_LT(waited, 3 * 5000u + 3 * 2000u);
     EXPECT_FALSE(form->engine.Capturing);
     pod->clearFaults();

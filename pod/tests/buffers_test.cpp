@@ -260,6 +260,39 @@ TEST_F(Buffers, CalibrationRescalesAndMovesTheTraceFourSamplesEarlier)
     EXPECT_EQ(scope[65535], 199);
 }
 
+TEST_F(Buffers, CalibrationGivesTheLiteralFormulaForEveryCount)
+{
+    const uint32_t n = 65536;
+    uint8_t *scope = keep(MakeBufferScope(n));
+    keep(MakeBuffer16(n));
+    SteppingClock still(0);
+    quelb::setClock(&still);
+    std::vector<std::pair<uint32_t, uint32_t>> settings = {
+        {128u << 20, 81920}, {133492531, 81264}, {140u << 20, 94371}, {120u << 20, 62914},
+        {0, 0}, {255u << 20, 4u << 20}, {0, 1}, {128u << 20, 81921}};
+    uint32_t seed = 99;
+    for (int k = 0; k < 200; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        const uint32_t offset = (110u << 20) + (seed >> 8) % (40u << 20);
+        seed = seed * 1664525u + 1013904223u;
+        settings.emplace_back(offset, 60000 + (seed >> 8) % 40000);
+    }
+    for (const auto &[offset, gain] : settings) {
+        for (uint32_t i = 0; i < n; ++i)
+            scope[i] = static_cast<uint8_t>(i * 37 + i / 256);
+        const std::vector<uint8_t> input(scope, scope + n);
+        ASSERT_EQ(CalibrateScope(offset, gain), 0);
+        const auto o = static_cast<float>(offset / 1048576.0), g = static_cast<float>(gain / 1048576.0);
+        auto literal = [&](uint8_t c) {
+            const auto v = static_cast<float>((static_cast<double>(c) - o) * g / 0.078125 + 128.0);
+            return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
+        };
+        for (uint32_t i = 0; i < n; ++i)
+            ASSERT_EQ(scope[i], literal(input[i < n - 4 ? i + 4 : i]))
+                << i << " offset " << offset << " gain " << gain;
+    }
+}
+
 TEST_F(Buffers, AnInterruptedCalibrationEndsLikeAnUninterruptedOne)
 {
     keep(MakeBuffer16(262144));
@@ -275,7 +308,7 @@ TEST_F(Buffers, AnInterruptedCalibrationEndsLikeAnUninterruptedOne)
     const std::vector<uint8_t> whole(scope, scope + 262144);
 
     std::copy(input.begin(), input.end(), scope);
-    SteppingClock ticking(5000);
+    SteppingClock ticking(1);   // a new tick at every reading: a slice per block
     quelb::setClock(&ticking);
     int slices = 1;
     while (CalibrateScope(offset, gain) == -1)

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QSettings>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace quelb::siggen;
@@ -200,20 +201,29 @@ TEST_F(SignalGeneratorOnPod, AnUnderrunEndsTheGenerationWithTheBreakMessage)
     EXPECT_EQ(libraryRunning(), 0);
 }
 
-TEST_F(SignalGeneratorOnPod, ASizeChangeStopsALoopFirst)
+TEST_F(SignalGeneratorOnPod, WhatRemakesTheBufferOrReopensThePodStopsALoopFirst)
 {
-    form->TLoop->setCheckState(Qt::Checked);
-    form->Command1->click();
-    ASSERT_TRUE(pollUntil([&] { return !pod->outputs().empty(); }));
-    ASSERT_TRUE(module->Generating);
-    form->SizeList->setCurrentIndex(1);
-    form->SizeList->activated(1);
-    EXPECT_FALSE(module->Generating);
-    EXPECT_EQ(form->Status->text(), "Stopped");
-    EXPECT_EQ(libraryRunning(), 0);
+    const std::pair<const char *, std::function<void()>> actions[] = {
+        {"size list", [&] {
+             form->SizeList->setCurrentIndex(1);
+             form->SizeList->activated(1);
+         }},
+        {"pod list", [&] { form->PodList->activated(0); }},
+    };
+    for (const auto &[name, action] : actions) {
+        form->TLoop->setCheckState(Qt::Checked);
+        form->Command1->click();
+        ASSERT_TRUE(pollUntil([&] { return libraryRunning() && !pod->outputs().empty(); })) << name;
+        ASSERT_TRUE(module->Generating);
+        action();
+        EXPECT_FALSE(module->Generating) << name;
+        EXPECT_EQ(form->Status->text(), "Stopped") << name;
+        EXPECT_EQ(libraryRunning(), 0) << name;
+        EXPECT_TRUE(services.messages.isEmpty()) << name;
+    }
     EXPECT_EQ(module->NumberOfSamples, 2031616);
     EXPECT_EQ(module->LogicBuffer[0], 0xFF);
-    EXPECT_TRUE(services.messages.isEmpty());
+    EXPECT_FALSE(module->DemoMode) << "the pod opened again";
 }
 
 TEST_F(SignalGeneratorOnPod, ACaptureReadsWhatWasGenerated)

@@ -93,61 +93,28 @@ void reportProgressSteps(const DecodeCallbacks &callbacks, int64_t after, int64_
     }
 }
 
-void ChangeScanner::load(int64_t base)
+ChangeFound findChangeAfter(const SampleSpan &s, uint8_t mask, int64_t p, int64_t limit, ChangeWindow w)
 {
-    base_ = base;
-    changes_ = 0;
-    const uint8_t *d = s_.data + base;
-#if defined(__SSE2__)
-    const __m128i vm = _mm_set1_epi8(static_cast<char>(mask_));
-    for (int k = 0; k < 4; ++k) {
-        const __m128i now = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d + 16 * k)), vm);
-        const __m128i before = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d + 16 * k - 1)), vm);
-        const auto same = static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(now, before))));
-        changes_ |= (~same & 0xFFFF) << (16 * k);
-    }
-#else
-    for (int k = 0; k < 64; ++k)
-        if ((d[k] & mask_) != (d[k - 1] & mask_))
-            changes_ |= uint64_t{1} << k;
-#endif
-}
-
-int64_t ChangeScanner::found(int64_t d, int64_t limit)
-{
-    if (d >= limit) {
-        last_ = -1000;
-        return limit;
-    }
-    const int k = static_cast<int>(d - base_);
-    last_ = d;
-    rest_ = k == 63 ? 0 : changes_ & (~uint64_t{0} << (k + 1));
-    return d;
-}
-
-int64_t ChangeScanner::nextOutsideWindow(int64_t p, int64_t limit)
-{
-    last_ = -1000;
     const int64_t from = p + 1;
     if (from >= limit)
-        return from;
+        return {from, w};
     // Windows need the sample before them and 64 after inside the buffer.
-    if (from < 1 || from > s_.size - 64)
-        return findChange(s_, from, limit, mask_, s_.at(p) & mask_);
-    if (from < base_ || from >= base_ + 64)
-        load(from);
-    if (const uint64_t bits = changes_ >> (from - base_))
-        return found(from + std::countr_zero(bits), limit);
-    const int64_t after = base_ + 64;
+    if (from < 1 || from > s.size - 64)
+        return {findChange(s, from, limit, mask, s.at(p) & mask), w};
+    if (from < w.base || from >= w.base + 64)
+        w = {from, changesFrom(s.data + from, mask)};
+    if (const uint64_t bits = w.changes >> (from - w.base))
+        return {std::min(from + std::countr_zero(bits), limit), w};
+    const int64_t after = w.base + 64;
     if (after >= limit)
-        return limit;
-    if (after <= s_.size - 64) {
-        load(after);
-        if (changes_ != 0)
-            return found(after + std::countr_zero(changes_), limit);
+        return {limit, w};
+    if (after <= s.size - 64) {
+        w = {after, changesFrom(s.data + after, mask)};
+        if (w.changes != 0)
+            return {std::min(after + std::countr_zero(w.changes), limit), w};
     }
     // A long stretch without change: the block scan is faster there.
-    return findChange(s_, after, limit, mask_, s_.at(p) & mask_);
+    return {findChange(s, after, limit, mask, s.at(p) & mask), w};
 }
 
 int64_t roundPosition(double x)

@@ -110,26 +110,25 @@ private:
             decodePacket();
         return {false, next};
     }
-    // The bit for a J, K or SE1 state; false when the packet is abandoned.
-    bool takeBit(uint8_t st)
-    {
-        const uint8_t dp = st & 1;
-        const bool ok = append(st == kSe1 ? 3 : static_cast<uint8_t>(1 ^ dp ^ prevDp_));
-        prevDp_ = dp;
-        return ok;
-    }
-
     Outcome sampleLow(int64_t P)
     {
         const double restart = S_ / 2 + 1;
         double phi = restart;
         uint8_t cur = state(P), curByte = static_cast<uint8_t>(s_.at(P) & both_);
+        // The bit list and the previous D+ level in locals (see sampleFull).
+        uint8_t *bits = bits_.data();
+        int count = count_;
+        uint8_t prevDp = prevDp_;
+        const auto keep = [&] {
+            count_ = count;
+            prevDp_ = prevDp;
+        };
         int64_t t = P;
         while (t < E_) {
             const uint8_t here = static_cast<uint8_t>(s_.at(t) & both_);
             if (here != curByte) {
                 curByte = here;
-                cur = state(t);
+                cur = states_[here];
                 phi = restart;
             }
             // Samples t .. run - 1 all hold `cur`.
@@ -151,16 +150,23 @@ private:
                 }
                 phi -= S_;
                 if (cur == kSe0) {
-                    append(2);
+                    bits[count++] = 2;
+                    keep();
                     return endOfPacket(static_cast<double>(at));
                 }
-                if (!takeBit(cur))
+                const uint8_t dp = cur & 1;
+                bits[count++] = cur == kSe1 ? 3 : static_cast<uint8_t>(1 ^ dp ^ prevDp);
+                prevDp = dp;
+                if (count > kMaxBits) {
+                    keep();
                     return abandon(static_cast<double>(at));
+                }
                 phi += 1;
                 t = at + 1;
             }
             t = run;
         }
+        keep();
         return {true, 0};
     }
 

@@ -4,7 +4,6 @@
 
 #include "numtext.h"
 
-#include <cstdio>
 
 namespace quelb::decode {
 namespace {
@@ -35,11 +34,15 @@ const char *packetName(UsbPacket kind)
     }
 }
 
-template <typename... Args> std::string printed(const char *format, Args... args)
+// "%010d " of a time stamp, written by hand (a decode writes one per token).
+// Stamps stay far below 2^31 ms for buffers of at most 2^31 samples, so no
+// sign is needed.
+std::string zeroPadded10(uint32_t value)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, format, args...);
-    return text;
+    std::string digits = std::to_string(value);
+    if (digits.size() < 10)
+        digits.insert(0, 10 - digits.size(), '0');
+    return digits + " ";
 }
 
 } // namespace
@@ -155,7 +158,7 @@ uint32_t UsbLibraryWriter::milliseconds(int64_t sample) const
 
 void UsbLibraryWriter::timeStamp(int64_t sample)
 {
-    out_.write(printed("%010d ", static_cast<int32_t>(milliseconds(sample))));
+    out_.write(zeroPadded10(milliseconds(sample)));
 }
 
 void UsbLibraryWriter::record(uint8_t byte)
@@ -167,7 +170,7 @@ void UsbLibraryWriter::record(uint8_t byte)
 void UsbLibraryWriter::header()
 {
     writeLine(out_, addressFilter_ == 999 ? std::string("Showing all address")
-                                          : printed("Showing only device address %d", addressFilter_));
+                                          : "Showing only device address " + std::to_string(addressFilter_));
 }
 
 void UsbLibraryWriter::reset() { writeLine(out_, "USB RESET"); }
@@ -183,8 +186,8 @@ void UsbLibraryWriter::token(UsbPacket kind, int64_t sample, int address, int en
         out_.write(kEol);
     timeStamp(sample);
     out_.write(packetName(kind));
-    out_.write(printed(" Add:%d ", address));
-    out_.write(printed(" EndPoint:%d ", endpoint));
+    out_.write(" Add:" + std::to_string(address) + " ");
+    out_.write(" EndPoint:" + std::to_string(endpoint) + " ");
 }
 
 void UsbLibraryWriter::sof(int64_t sample, int frame)

@@ -5,6 +5,9 @@
 // one scan that skips idle stretches. Pure C++: the windows and the library
 // use the same cores.
 #include <cstddef>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -74,6 +77,44 @@ inline void reportProgress(const DecodeCallbacks &callbacks, int64_t after, int6
 }
 static_assert(kProgressStep == int64_t{1} << 20);
 
+// The window a ChangeScanner looks through: bit k of `changes` says sample
+// base + k differs from the one before it.
+struct ChangeWindow {
+    int64_t base = -1000;
+    uint64_t changes = 0;
+};
+
+// The scanner's way beyond its window: the first index d in (p, limit) whose
+// masked sample differs from that of p (max(p + 1, limit) when none), and the
+// window it leaves loaded. Takes and returns values, so a scanner that lives
+// in a decoder's loop stays in registers.
+struct ChangeFound {
+    int64_t d;
+    ChangeWindow window;
+};
+ChangeFound findChangeAfter(const SampleSpan &samples, uint8_t mask, int64_t p, int64_t limit, ChangeWindow window);
+
+// The changes of the 64 samples from d[0] on, each against the one before
+// it (d[-1] must be readable).
+inline uint64_t changesFrom(const uint8_t *d, uint8_t mask)
+{
+    uint64_t changes = 0;
+#if defined(__SSE2__)
+    const __m128i vm = _mm_set1_epi8(static_cast<char>(mask));
+    for (int k = 0; k < 4; ++k) {
+        const __m128i now = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d + 16 * k)), vm);
+        const __m128i before = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d + 16 * k - 1)), vm);
+        const auto same = static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(now, before))));
+        changes |= (~same & 0xFFFF) << (16 * k);
+    }
+#else
+    for (int k = 0; k < 64; ++k)
+        if ((d[k] & mask) != (d[k - 1] & mask))
+            changes |= uint64_t{1} << k;
+#endif
+    return changes;
+}
+
 // Successive changes of the masked samples, for traffic where changes come
 // every few samples: each 64-sample window is compared with itself shifted
 // by one in a few vector steps, and the changes are taken from the bits.
@@ -88,25 +129,35 @@ public:
         // Walking on from the last answer, the next change is the lowest bit
         // left in the window.
         if (p == last_ && rest_ != 0) {
-            const int64_t d = base_ + __builtin_ctzll(rest_);
+            const int64_t d = window_.base + __builtin_ctzll(rest_);
             if (d >= limit)
                 return limit;
             rest_ &= rest_ - 1;
             last_ = d;
             return d;
         }
-        return nextOutsideWindow(p, limit);
+        const ChangeFound found = findChangeAfter(s_, mask_, p, limit, window_);
+        window_ = found.window;
+        return take(found.d, limit);
     }
 
 private:
-    int64_t nextOutsideWindow(int64_t p, int64_t limit);
-    int64_t found(int64_t d, int64_t limit);
-    void load(int64_t base);
+    // Answers d, keeping the window's changes after it for the next call.
+    int64_t take(int64_t d, int64_t limit)
+    {
+        const int64_t k = d - window_.base;
+        if (d < limit && k >= 0 && k < 64) {
+            last_ = d;
+            rest_ = k == 63 ? 0 : window_.changes & (~uint64_t{0} << (k + 1));
+            return d;
+        }
+        last_ = -1000;
+        return d < limit ? d : limit;
+    }
 
     SampleSpan s_;
     uint8_t mask_;
-    int64_t base_ = -1000; // changes_ bit k: sample base_ + k differs from the one before
-    uint64_t changes_ = 0;
+    ChangeWindow window_;
     int64_t last_ = -1000; // the last answer inside the window, and the changes after it
     uint64_t rest_ = 0;
 };

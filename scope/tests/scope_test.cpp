@@ -239,6 +239,23 @@ TEST_F(Scope, SizeChosenMidCaptureEndsItAndRemakesTheBuffers)
     EXPECT_EQ(module->BrokenCaptureCount, 0);
 }
 
+TEST_F(Scope, ExitWhileWaitingStopsTheCaptureWaitsAndEnds)
+{
+    auto pod = plug();
+    pod->setAnalog(0, podsim::dcVolts(0.0));
+    open();
+    form->NormalMode->setChecked(true);
+    module->Acquire_Click();
+    ASSERT_TRUE(module->Streaming);
+    const uint32_t before = services.tickMs();
+    module->EndProgram();
+    EXPECT_FALSE(module->Capturing);
+    EXPECT_FALSE(module->Streaming);
+    EXPECT_GE(services.tickMs() - before, 500u);
+    EXPECT_EQ(services.endRequests, 1);
+    EXPECT_FALSE(form->Timer4.isActive());
+}
+
 TEST_F(Scope, PersistPilesUpUntilAChangeOrClear)
 {
     open();

@@ -8,7 +8,9 @@
 
 #include <quelbpod/quelbpod.h>
 
+#include <QAction>
 #include <cmath>
+#include <vector>
 
 namespace quelb::mso {
 
@@ -21,6 +23,35 @@ QString shown(float v)
 {
     return QString::fromStdString(numtext::strSingle(v)).trimmed();
 }
+
+// Holds the controls that would start other pod activity, free the buffers
+// or read them half-written off while a calibration capture runs.
+class ControlsHeld {
+public:
+    explicit ControlsHeld(MsoForm &f)
+    {
+        for (QWidget *w : {static_cast<QWidget *>(f.PodList), static_cast<QWidget *>(f.SizeList),
+                           static_cast<QWidget *>(f.Command16), static_cast<QWidget *>(f.Command18)})
+            hold(w);
+        for (QAction *a : {f.RateTestMenu, f.SaveAsMenu, f.OpenMenu, f.MenuText})
+            hold(a);
+    }
+    ~ControlsHeld()
+    {
+        for (auto &[object, enabled] : held_)
+            object->setProperty("enabled", enabled);
+    }
+    ControlsHeld(const ControlsHeld &) = delete;
+    ControlsHeld &operator=(const ControlsHeld &) = delete;
+
+private:
+    void hold(QObject *object)
+    {
+        held_.emplace_back(object, object->property("enabled").toBool());
+        object->setProperty("enabled", false);
+    }
+    std::vector<std::pair<QObject *, bool>> held_;
+};
 
 } // namespace
 
@@ -43,6 +74,7 @@ std::optional<float> MsoModule::MeasureChannelAverage(int16_t channel)
     const uint32_t limit = static_cast<uint32_t>(count * display::NsPerSample(RateCode) / 1e6) + 5000;
     const uint32_t start = services().tickMs();
     capturerun::CaptureRun &run = msoForm().Mso().Run();
+    const ControlsHeld held(msoForm());
     for (;;) {
         toolkit::yieldOnce();
         capturerun::CaptureStatusValues s;

@@ -102,23 +102,31 @@ TEST_F(MsoCalibrate, RefusedWhileCapturingAndDoesNothingInDemoMode)
     EXPECT_EQ(module->MeasureChannelAverage(3), 0.0f);
 }
 
-TEST_F(MsoCalibrate, RunIsRefusedDuringTheCalibrationCapture)
+TEST_F(MsoCalibrate, RunAndTheFileAndPodControlsHeldDuringTheCalibrationCapture)
 {
-    bool tried = false;
+    bool tried = false, ran = false;
     services.onMessageBox = [&] {
         if (tried || !services.messages.last().startsWith("Connect CH1 to GND"))
             return;
         tried = true;
         // The capture starts after this box; try Run from inside its poll.
-        QTimer::singleShot(0, form.get(), [this] {
+        QTimer::singleShot(0, form.get(), [this, &ran] {
+            ran = true;
             form->Mso().Run().Command1Click();
             EXPECT_FALSE(module->Capturing);
+            EXPECT_FALSE(form->PodList->isEnabled());
+            EXPECT_FALSE(form->SizeList->isEnabled());
+            EXPECT_FALSE(form->SaveAsMenu->isEnabled());
+            EXPECT_FALSE(form->MenuText->isEnabled());
+            EXPECT_FALSE(form->Command18->isEnabled());
         });
     };
     services.inputAnswers = {"9", "9"};
     form->Gain->trigger();
-    EXPECT_TRUE(tried);
+    EXPECT_TRUE(ran);
     EXPECT_FALSE(module->Capturing);
+    EXPECT_TRUE(form->PodList->isEnabled());
+    EXPECT_TRUE(form->SaveAsMenu->isEnabled());
 }
 
 TEST_F(MsoCalibrate, APodThatNeverDeliversEndsTheDialogue)

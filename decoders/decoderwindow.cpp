@@ -43,7 +43,8 @@ DecoderWindow::DecoderWindow(instrument::WJModule &module, DecoderFrameTexts tex
     layout->addWidget(Progress);
     Text1 = new QPlainTextEdit(this);
     Text1->setReadOnly(true);
-    Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Only a vertical scroll bar: long lines (ASCII mode) wrap at the box's edge.
+    Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     if (texts_.courierText) {

@@ -39,6 +39,7 @@ USB::USB(instrument::WJModule &module, QWidget *owner)
     DPlus->setCurrentIndex(0);
     DMinus->setCurrentIndex(1);
     // Both scroll bars.
+    Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
 

@@ -189,9 +189,9 @@ void WJModule::FillRateAndSizeLists()
     form_->SizeList->clear();
     FillRateList();
 
-    for (int entry = 1; entry <= sizeEntryCount(MaxSamples); ++entry)
+    for (int entry = 1; entry <= SizeEntryCount(); ++entry)
         form_->SizeList->addItem(SizeEntryText(entry));
-    selectAndRun(form_->SizeList, sizeEntryOf(NumberOfSamples), [this] { SizeListClick(); });
+    selectAndRun(form_->SizeList, SizeEntryOfSamples(NumberOfSamples), [this] { SizeListClick(); });
 
     for (int index = 0; index < TriggerButtonCount(); ++index)
         PaintTriggerButton(index);
@@ -212,6 +212,16 @@ void WJModule::FillRateList()
 QString WJModule::SizeEntryText(int entry) const
 {
     return numberText(entry) + QStringLiteral(" Million Samples");
+}
+
+int WJModule::SizeEntryCount() const
+{
+    return sizeEntryCount(MaxSamples);
+}
+
+int WJModule::SizeEntryOfSamples(int32_t samples) const
+{
+    return sizeEntryOf(samples);
 }
 
 int WJModule::TriggerButtonCount() const

@@ -165,6 +165,9 @@ protected:
 
     // Text of size list entry i (1, 2, ...).
     virtual QString SizeEntryText(int entry) const;
+    // How many entries the size list offers, and the entry (from 0) of a sample count.
+    virtual int SizeEntryCount() const;
+    virtual int SizeEntryOfSamples(int32_t samples) const;
     // The trigger buttons that show TriggerConditions.
     virtual int TriggerButtonCount() const;
     virtual void PaintTriggerButton(int index);

@@ -2,6 +2,7 @@
 // main window loads (pod search, speed test, buffers, calibration), then the
 // main window runs.
 #include "frmsplash.h"
+#include "helpscreen.h"
 #include "msoform.h"
 #include "msomodule.h"
 #include "services.h"
@@ -18,8 +19,14 @@ int main(int argc, char *argv[])
     const auto services = quelb::toolkit::makeQtServices();
     quelb::mso::MsoModule module(*services);
     quelb::mso::MsoForm form(module);
-    quelb::decoders::frmSplash splash(
-        {{QStringLiteral("Quelb QV"), 36}, {QStringLiteral("Mixed Signal Oscilloscope"), 20.25}});
+    form.HelpScreen->setFactory([&services, &form]() -> QWidget * {
+        return new quelb::decoders::HelpScreen(*services, QStringLiteral("Quelb YR Logic Analyzer Help"),
+                                               QStringLiteral("qvmso.wmv"),
+                                               QVersionNumber::fromString(QStringLiteral(QUELB_VERSION)), &form);
+    });
+    quelb::decoders::frmSplash splash({{QStringLiteral("Mixed Signal"), 24},
+                                       {QStringLiteral("Oscilloscope"), 24},
+                                       {QStringLiteral("Logic Analyzer"), 24}});
     splash.Load([&form]() -> QWidget * {
         form.Load();
         return &form;

@@ -26,6 +26,8 @@ QString text(const std::string &s)
     return QString::fromStdString(s);
 }
 
+} // namespace
+
 void readout(PictureBox &box, const QColor &colour, const QString &value)
 {
     box.clear();
@@ -49,8 +51,6 @@ void mark(PictureBox &strip, double row, const QString &label, const QColor &col
     strip.setForeColor(colour);
     strip.print(label, false);
 }
-
-} // namespace
 
 QString VoltsReadout(float volts)
 {

@@ -37,6 +37,12 @@ FrequencyTexts FrequencyReadouts(double periodSeconds);
 // " " and 1 / |dX| with its unit; empty when dX is 0.
 QString ReciprocalReadout(double dxNs);
 
+// Drawing steps shared by the analog displays: a readout picture cleared and
+// written; a dotted level line across a trace; a label in the Y strip at a row.
+void readout(PictureBox &box, const QColor &colour, const QString &value);
+void levelLine(PictureBox &trace, double row, const QColor &colour);
+void mark(PictureBox &strip, double row, const QString &label, const QColor &colour);
+
 class MsoDisplay {
 public:
     MsoDisplay(const display::DisplayPictures &shared, const MsoPictures &analog)

@@ -27,19 +27,6 @@ constexpr uint8_t DemoRateCode = 167;     // 16 Msps
 constexpr uint8_t DefaultRateCode = 27;   // 2 Msps
 constexpr uint8_t SlowestRateCode = 17;   // 1 Msps
 
-struct SpeedStep {
-    uint8_t code;
-    const char *caption;
-};
-constexpr std::array<SpeedStep, 8> SpeedSteps = {{{247, "24Msps..."},
-                                                   {167, "16Msps..."},
-                                                   {127, "12Msps..."},
-                                                   {87, "8Msps..."},
-                                                   {67, "6Msps..."},
-                                                   {47, "4Msps..."},
-                                                   {37, "3Msps..."},
-                                                   {27, "2Msps..."}}};
-
 QString numberText(double value)
 {
     return QString::fromStdString(numtext::str(value));

@@ -12,6 +12,7 @@
 #include <quelbpod/quelbpod.h>
 
 #include <QSettings>
+#include <QCoreApplication>
 #include <QTimer>
 #include <chrono>
 #include <thread>
@@ -291,4 +292,23 @@ TEST_F(MsoPixels, YCursorsFromTheStripAndBackToTheMiddle)
     module->CursorY2 = -25;                  // beyond the bar: as far as it goes
     module->Command10Click();
     EXPECT_EQ(form->Ch1Offset->value(), -100);
+}
+
+TEST_F(Mso, ControlsRightOfTheTracesFollowTheWidth)
+{
+    form->Load();
+    form->show();
+    form->resize(1000, form->height());
+    QCoreApplication::processEvents();
+    const int w = form->width() * quelb::toolkit::TwipsPerPixel;
+    EXPECT_EQ(form->Display.Wave[0]->width(), quelb::toolkit::twips(w - 2835));
+    EXPECT_EQ(form->Analog.Wave8->width(), form->Display.Wave[0]->width());
+    EXPECT_EQ(form->Analog.YWindow->x(), quelb::toolkit::twips(w - 540));
+    EXPECT_EQ(form->Ch1Offset->x(), quelb::toolkit::twips(w - 780));
+    EXPECT_EQ(form->Command11->x(), quelb::toolkit::twips(w - 540));
+
+    form->resize(300, form->height());       // narrower than 9090 twips
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->width(), quelb::toolkit::twips(9090));
+    form->hide();
 }

@@ -20,9 +20,31 @@ void PictureBox::setBackColor(const QColor &color)
     clear();
 }
 
-void PictureBox::clear()
+void PictureBox::setKeeping(bool keep)
+{
+    if (keep == keeping_)
+        return;
+    keeping_ = keep;
+    if (!keep) {
+        ensureSize();
+        kept_ = image_;
+    }
+}
+
+void PictureBox::beginDrawing()
 {
     ensureSize();
+    if (keeping_ && unkeptShown_) {
+        image_ = kept_;
+        kept_ = QImage();
+        ensureSize();
+    }
+    unkeptShown_ = !keeping_;
+}
+
+void PictureBox::clear()
+{
+    beginDrawing();
     image_.fill(backColor_);
     currentX = currentY = 0;
     update();
@@ -41,7 +63,7 @@ double PictureBox::toUnits(double pixels) const
 template <typename Draw>
 void PictureBox::draw(const QColor &color, Draw &&drawing)
 {
-    ensureSize();
+    beginDrawing();
     QPainter painter(&image_);
     if (drawMode_ == DrawMode::Invert)
         painter.setCompositionMode(QPainter::RasterOp_NotDestination);
@@ -79,7 +101,7 @@ void PictureBox::circle(double x, double y, double radius, const QColor &color)
 
 void PictureBox::setPicture(const QImage &picture)
 {
-    ensureSize();
+    beginDrawing();
     QPainter painter(&image_);
     painter.drawImage(rect(), picture);
     update();

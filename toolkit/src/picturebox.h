@@ -24,6 +24,11 @@ public:
     void setBackColor(const QColor &color);
     QColor backColor() const { return backColor_; }
 
+    // Keeping off: what is drawn is shown but not kept; the next drawing with
+    // keeping on starts again from the kept image.
+    void setKeeping(bool keep);
+    bool keeping() const { return keeping_; }
+
     // Fills with the back colour and puts the print position at the top left.
     void clear();
     void line(double x1, double y1, double x2, double y2, const QColor &color);
@@ -59,12 +64,17 @@ protected:
 
 private:
     void ensureSize();
+    // Before each drawing: back to the kept image once keeping is on again.
+    void beginDrawing();
     double toPixels(double value) const;
     double toUnits(double pixels) const;
     template <typename Draw>
     void draw(const QColor &color, Draw &&drawing);
 
-    QImage image_;
+    QImage image_;                // what is shown
+    QImage kept_;                 // the kept image while keeping is off
+    bool keeping_ = true;
+    bool unkeptShown_ = false;    // image_ shows drawing that was not kept
     Scale scale_ = Scale::Pixels;
     DrawMode drawMode_ = DrawMode::Copy;
     int penWidth_ = 1;

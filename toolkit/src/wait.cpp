@@ -32,6 +32,19 @@ void waitMs(int ms, const std::function<uint32_t()> &tick)
     }
 }
 
+bool waitUntil(const std::function<bool()> &done, int limitMs, const std::function<uint32_t()> &tick)
+{
+    const uint32_t start = tick();
+    while (!done()) {
+        if (limitMs >= 0 && tick() - start >= static_cast<uint32_t>(limitMs))
+            return done();
+        QEventLoop loop;
+        QTimer::singleShot(1, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
 LongOperation::LongOperation() : started_(!longOperationRunning)
 {
     longOperationRunning = true;

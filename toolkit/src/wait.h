@@ -15,6 +15,11 @@ void yieldOnce();
 // tick that may wrap). ms <= 0 returns at once without yielding.
 void waitMs(int ms, const std::function<uint32_t()> &tick);
 
+// Runs the event loop until done() holds or tick() has advanced by limitMs
+// (limitMs < 0: no limit of time, for waits another event always ends).
+// Returns done() as last checked.
+bool waitUntil(const std::function<bool()> &done, int limitMs, const std::function<uint32_t()> &tick);
+
 class LongOperation {
 public:
     LongOperation();

@@ -1,0 +1,153 @@
+#include "scoperules.h"
+
+#include "numtext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quelb::scope {
+
+uint32_t TriggerLevelCount(int levelTenths, double voltsPerCount, double zeroCount)
+{
+    const double l = (levelTenths / 10.0 + 10.0) * 256.0 / 20.0;
+    const double level = numtext::roundHalfEven(0.078125 * (l - 128.0) / voltsPerCount + zeroCount);
+    if (!(level >= 0))   // NaN from a zero gain too
+        return 0;
+    return static_cast<uint32_t>(std::min(level, 255.0));
+}
+
+double AutoSamplePeriod(uint8_t rateCode)
+{
+    switch (rateCode) {
+    case 247: return 4.1667e-8;
+    case 167: return 6.25e-8;
+    case 127: return 8.3333e-8;
+    case 87: return 1.25e-7;
+    case 67: return 1.66667e-7;
+    case 47: return 2.5e-7;
+    case 37: return 3.33333e-7;
+    case 27: return 5e-7;
+    case 17: return 1e-6;
+    default: return 0;
+    }
+}
+
+int32_t AutoTimeoutMs(uint8_t rateCode, int32_t numberOfSamples)
+{
+    const double ms = numtext::roundHalfEven(2.5 * (1000.0 * (AutoSamplePeriod(rateCode) * numberOfSamples)));
+    return static_cast<int32_t>(std::clamp(ms, 500.0, double(std::numeric_limits<int32_t>::max())));
+}
+
+uint32_t CaptureFlags(uint8_t edgeCondition, bool freeRun, double secondsPerDiv)
+{
+    uint32_t mode = 0;
+    if (!freeRun)
+        mode = edgeCondition == 3 ? 1 : (edgeCondition == 4 ? 2 : 0);
+    if (secondsPerDiv >= 2e-6)
+        mode += 64;
+    return mode + 128;
+}
+
+BrokenCaptureStep NextBrokenCount(int count, bool broken)
+{
+    if (!broken)
+        return {0, false};
+    if (count < 11)
+        return {count + 1, false};
+    return {0, true};
+}
+
+int AutoSetupVoltsIndex(double d)
+{
+    if (d > 12 && d < 30)
+        return 7;
+    if (d > 6 && d <= 12)
+        return 0;
+    if (d > 3 && d <= 6)
+        return 1;
+    if (d > 1.2 && d <= 3)
+        return 2;
+    if (d > 0.6 && d <= 1.2)
+        return 3;
+    return 4;
+}
+
+int AutoSetupBar(double midVolts, int barLimit)
+{
+    const double tenths = std::floor(10.0 * midVolts);
+    return static_cast<int>(std::clamp(tenths, double(-barLimit), double(barLimit)));
+}
+
+int KnobPositionAt(double x, double y, double width, double height, int positions)
+{
+    double dx = x - width / 2;
+    const double dy = height / 2 - y;
+    if (dx == 0)
+        dx = 0.0002;
+    double angle = std::atan(dy / dx) * 360.0 / 2.0 / 3.1415927;
+    if (dy <= 0 && dx < 0)
+        angle -= 180;
+    else if (dy > 0 && dx < 0)
+        angle += 180;
+    if (dy < 0)
+        angle += 360;
+    // Level with the centre on the left: half a turn, not the negative -180°.
+    if (angle < 0)
+        angle += 360;
+    const int position = static_cast<int>(std::floor(angle / (360.0 / positions)));
+    return std::clamp(position, 0, positions - 1);
+}
+
+namespace {
+int32_t saturate(double v)
+{
+    return static_cast<int32_t>(std::clamp(v, 1.0, double(std::numeric_limits<int32_t>::max())));
+}
+} // namespace
+
+int32_t ZoomTimes3500(double samplesPerPixel)
+{
+    return saturate(std::floor(samplesPerPixel * 3500.0));
+}
+
+int32_t ZoomArgument(double samplesPerPixel)
+{
+    return saturate(numtext::roundHalfEven(samplesPerPixel * 3500.0));
+}
+
+std::string VoltsPerDivLabel(float voltsPerDiv)
+{
+    return numtext::strSingle(voltsPerDiv) + " V/div";
+}
+
+std::string SecondsPerDivLabel(double secondsPerDiv)
+{
+    const double t = secondsPerDiv * 1e9;
+    const double a = std::fabs(t);
+    double value = t / 1e9;
+    const char *unit = " s/div";
+    if (a < 1000) {
+        value = t;
+        unit = " ns/div";
+    } else if (a < 1e6) {
+        value = t / 1000;
+        unit = " us/div";
+    } else if (a < 1e9) {
+        value = t / 1e6;
+        unit = " ms/div";
+    }
+    return " " + numtext::format(value, "##0") + unit;
+}
+
+std::string SizeEntryText(int entry)
+{
+    return numtext::str(100.0 * entry) + " K";
+}
+
+int32_t SizeEntrySamples(int index)
+{
+    return static_cast<int32_t>(((int64_t(index) + 1) * 100000 + 65535) & ~int64_t(0xFFFF));
+}
+
+} // namespace quelb::scope

@@ -1,0 +1,56 @@
+#pragma once
+// The oscilloscope's acquisition, trigger, time-base and knob rules as plain
+// functions: no widgets, no pod.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quelb::scope {
+
+// The trigger level bar (tenths of a volt) as the raw count of a channel with
+// the given calibration, limited to 0..255.
+uint32_t TriggerLevelCount(int levelTenths, double voltsPerCount, double zeroCount);
+
+// Seconds per sample of a rate code for the Auto time-out; 0 for an unknown code.
+double AutoSamplePeriod(uint8_t rateCode);
+// The Auto time-out in milliseconds, at least 500, at most what a timer takes.
+int32_t AutoTimeoutMs(uint8_t rateCode, int32_t numberOfSamples);
+
+// The analog trigger edge (3 rising, 4 falling) as the capture's mode bits.
+enum class TriggerEdge : uint8_t { None = 0, Rising = 3, Falling = 4 };
+// Mode 1 rising, 2 falling, 0 none or a free-running Auto capture; the spike
+// filter (64) from 2 us/div up; 128 always (trigger only after the prestore).
+uint32_t CaptureFlags(uint8_t edgeCondition, bool freeRun, double secondsPerDiv);
+
+// The broken-capture count after one capture; stepDown: the twelfth broken
+// capture in a row selects the next slower rate.
+struct BrokenCaptureStep {
+    int count = 0;
+    bool stepDown = false;
+};
+BrokenCaptureStep NextBrokenCount(int count, bool broken);
+
+// Auto Setup: the volts/division position for a peak-to-peak span, and the
+// level or position bar for a middle level (floor of tenths, limited to the bar).
+int AutoSetupVoltsIndex(double peakToPeakVolts);
+int AutoSetupBar(double midVolts, int barLimit);
+
+// The knob position under the pointer (x, y in the knob's units) for a knob
+// of `positions`; the pointer level with the centre on its left is 180°.
+int KnobPositionAt(double x, double y, double width, double height, int positions);
+
+// ⌊SamplesPerPixel × 3500⌋ in 64 bits, at least 1 and at most the export's
+// 32-bit limit; the library's zoom argument is the rounded product, saturated alike.
+int32_t ZoomTimes3500(double samplesPerPixel);
+int32_t ZoomArgument(double samplesPerPixel);
+
+// The scale labels in the trace's corner: " 5 V/div" and " 2 us/div".
+std::string VoltsPerDivLabel(float voltsPerDiv);
+std::string SecondsPerDivLabel(double secondsPerDiv);
+
+// The size list: entry i (from 1) is " 100 K" × i; its samples are i × 100000
+// rounded up to whole 65536 blocks.
+std::string SizeEntryText(int entry);
+int32_t SizeEntrySamples(int index);
+
+} // namespace quelb::scope

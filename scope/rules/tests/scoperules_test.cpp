@@ -1,0 +1,114 @@
+#include "scoperules.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quelb::scope;
+
+TEST(ScopeRules, TriggerLevelCountsAndTheirClamp)
+{
+    EXPECT_EQ(TriggerLevelCount(10, 0.078125, 128), 141u);
+    EXPECT_EQ(TriggerLevelCount(-95, 0.078125, 128), 6u);
+    EXPECT_EQ(TriggerLevelCount(95, 0.078125, 128), 250u);
+    // A small gain or a high zero point would reach past the count range.
+    EXPECT_EQ(TriggerLevelCount(95, 0.06, 140), 255u);
+    EXPECT_EQ(TriggerLevelCount(-95, 0.06, 120), 0u);
+}
+
+TEST(ScopeRules, AutoTimeoutHasAFloorAndTakesHugeBuffers)
+{
+    EXPECT_EQ(AutoTimeoutMs(17, 1048576), 2621);
+    EXPECT_EQ(AutoTimeoutMs(247, 1048576), 500);   // 109 ms raised
+    EXPECT_EQ(AutoTimeoutMs(0, 1048576), 500);     // unknown rate: period 0
+    EXPECT_EQ(AutoTimeoutMs(17, 268435456), 671089);
+}
+
+TEST(ScopeRules, CaptureFlags)
+{
+    EXPECT_EQ(CaptureFlags(3, false, 2e-6), 1u + 64 + 128);
+    EXPECT_EQ(CaptureFlags(4, false, 1e-6), 2u + 128);
+    EXPECT_EQ(CaptureFlags(4, true, 1e-3), 64u + 128);   // free-running Auto capture
+    EXPECT_EQ(CaptureFlags(0, false, 1e-7), 128u);
+}
+
+TEST(ScopeRules, TwelfthBrokenCaptureStepsTheRateDown)
+{
+    int count = 0;
+    for (int i = 0; i < 11; ++i) {
+        const auto step = NextBrokenCount(count, true);
+        EXPECT_FALSE(step.stepDown);
+        count = step.count;
+    }
+    EXPECT_EQ(count, 11);
+    const auto twelfth = NextBrokenCount(count, true);
+    EXPECT_TRUE(twelfth.stepDown);
+    EXPECT_EQ(twelfth.count, 0);
+    EXPECT_EQ(NextBrokenCount(7, false).count, 0);
+}
+
+TEST(ScopeRules, AutoSetupVoltsAndBars)
+{
+    struct Case {
+        double d;
+        int index;
+    };
+    for (const Case c : {Case{4.0625, 1}, Case{1.25, 2}, Case{12, 0}, Case{0.6, 4}, Case{12.5, 7}, Case{30, 4},
+                         Case{0, 4}}) {
+        SCOPED_TRACE(c.d);
+        EXPECT_EQ(AutoSetupVoltsIndex(c.d), c.index);
+    }
+    EXPECT_EQ(AutoSetupBar(0.0, 95), 0);
+    EXPECT_EQ(AutoSetupBar(3.125, 95), 31);
+    EXPECT_EQ(AutoSetupBar(-0.01, 95), -1);   // floor
+    EXPECT_EQ(AutoSetupBar(9.9, 95), 95);
+    EXPECT_EQ(AutoSetupBar(-9.9, 100), -99);
+    EXPECT_EQ(AutoSetupBar(-12, 100), -100);
+}
+
+TEST(ScopeRules, KnobPositionsAroundTheCentre)
+{
+    struct Case {
+        double x, y;
+        int positions, position;
+    };
+    // A 100 x 100 knob; angles counter-clockwise from the right.
+    for (const Case c : {Case{100, 49, 8, 0}, Case{50, 0, 8, 1}, Case{50, 0, 24, 5}, Case{0, 50, 8, 4},
+                         Case{0, 50, 24, 12}, Case{0, 49, 8, 3}, Case{100, 51, 24, 23}, Case{100, 51, 8, 7}}) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << "/" << c.positions);
+        EXPECT_EQ(KnobPositionAt(c.x, c.y, 100, 100, c.positions), c.position);
+    }
+    // From 2 us/div (16) turning 15° on gives 1 us/div (17).
+    EXPECT_EQ(KnobPositionAt(50 + 40 * std::cos(17.5 * M_PI / 12), 50 - 40 * std::sin(17.5 * M_PI / 12), 100,
+                             100, 24),
+              17);
+}
+
+TEST(ScopeRules, ZoomTimes3500IsAtLeastOneAndSaturates)
+{
+    EXPECT_EQ(ZoomTimes3500(0.048), 168);
+    EXPECT_EQ(ZoomTimes3500(1e-9), 1);
+    // 2 s/div at 24 Msps on a 391-pixel trace passes 32 bits.
+    EXPECT_EQ(ZoomTimes3500(2.0 * 24e6 / 39.1), 2147483647);
+    EXPECT_EQ(ZoomArgument(0.96), 3360);
+}
+
+TEST(ScopeRules, Labels)
+{
+    EXPECT_EQ(VoltsPerDivLabel(5), " 5 V/div");
+    EXPECT_EQ(VoltsPerDivLabel(0.5f), " 0.5 V/div");
+    EXPECT_EQ(SecondsPerDivLabel(2e-6), " 2 us/div");
+    EXPECT_EQ(SecondsPerDivLabel(1e-7), " 100 ns/div");
+    EXPECT_EQ(SecondsPerDivLabel(0.5), " 500 ms/div");
+    EXPECT_EQ(SecondsPerDivLabel(2), " 2 s/div");
+}
+
+TEST(ScopeRules, SizeEntries)
+{
+    EXPECT_EQ(SizeEntryText(1), " 100 K");
+    EXPECT_EQ(SizeEntryText(10), " 1000 K");
+    EXPECT_EQ(SizeEntrySamples(0), 131072);
+    EXPECT_EQ(SizeEntrySamples(2), 327680);
+    EXPECT_EQ(SizeEntrySamples(4), 524288);
+    EXPECT_EQ(SizeEntrySamples(9), 1048576);
+}

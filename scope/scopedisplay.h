@@ -1,0 +1,39 @@
+#pragma once
+// The oscilloscope's redraw: the trace picture Wave(8) keeps what is drawn,
+// so with Persist ticked successive captures pile up; a settings change
+// wipes the pile once. The trace comes from the library's column reduction
+// with the sub-sample trigger shift, drawn as min/max strokes or one vertex
+// per sample.
+#include "levels.h"
+#include "msodisplay.h"
+
+#include <vector>
+
+namespace quelb::scope {
+
+class ScopeModule;
+
+class ScopeDisplay {
+public:
+    ScopeDisplay(mso::MsoDisplay &shared, const display::DisplayPictures &pictures, const mso::MsoPictures &analog)
+        : shared_(shared), pictures_(pictures), analog_(analog) {}
+
+    void RefreshDisplay(ScopeModule &m);
+    void DrawScopeTrace(ScopeModule &m);
+    void DrawScaleLabels(ScopeModule &m);
+
+    const std::vector<uint32_t> &ColumnMin() const { return columnMin_; }
+    const std::vector<uint32_t> &ColumnMax() const { return columnMax_; }
+    // The library's shift of the last reduction, in whole pixels.
+    int32_t Shift() const { return shift_; }
+
+private:
+    mso::MsoDisplay &shared_;
+    display::DisplayPictures pictures_;
+    mso::MsoPictures analog_;
+    std::vector<uint32_t> columnMin_, columnMax_;
+    mso::LevelHistogram histogram_{};
+    int32_t shift_ = 0;
+};
+
+} // namespace quelb::scope

@@ -1,0 +1,39 @@
+#pragma once
+// The oscilloscope's main window: the mixed-signal window with the run
+// controls of the repeated acquisition (Stop/Run, Single, the Auto and
+// Normal trigger modes, Auto Setup), the display options (Persist, Clear,
+// Wide, Vectors) and the timers of the cycle. The capture run of the
+// mixed-signal window is not used: the hidden Command1 starts the cycle's own.
+#include "msoform.h"
+
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace quelb::scope {
+
+class ScopeModule;
+
+class ScopeForm : public mso::MsoForm {
+    Q_OBJECT
+public:
+    explicit ScopeForm(ScopeModule &module);
+
+    QPushButton *Command24;   // "Stop" / "Run"
+    QPushButton *Command22;   // "Single"
+    QPushButton *Command23;   // "Auto Setup"
+    QRadioButton *AutoMode, *NormalMode;
+    QCheckBox *Persist, *Wide, *Vectors;
+    QPushButton *ClearScreen;
+    QLabel *Light2;           // "Triggered" lamp
+
+    QTimer Timer1, Timer3, Timer4, Timer5, Timer6;
+
+protected:
+    void applySizeRules() override;
+
+private:
+    ScopeModule &scope_;
+};
+
+} // namespace quelb::scope

@@ -1,0 +1,702 @@
+#include "scopemodule.h"
+
+#include "analogscale.h"
+#include "colors.h"
+#include "controls.h"
+#include "numtext.h"
+#include "scopeform.h"
+#include "scoperules.h"
+#include "startuprules.h"
+#include "wait.h"
+
+#include <quelbpod/quelbpod.h>
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+namespace quelb::scope {
+
+using capturerun::Blue;
+using capturerun::Cyan;
+using capturerun::Green;
+using capturerun::Red;
+
+namespace {
+QString number(double value)
+{
+    return QString::fromStdString(numtext::str(value));
+}
+constexpr uint8_t Rise = instrument::TriggerCondition::Rise;
+constexpr uint8_t Fall = instrument::TriggerCondition::Fall;
+
+} // namespace
+
+uint32_t ScopePostTrigger(int32_t numberOfSamples, int prestorePercent)
+{
+    uint32_t post = capturerun::PostTriggerSamples(numberOfSamples, prestorePercent);
+    if (static_cast<int64_t>(post) == numberOfSamples)
+        post = static_cast<uint32_t>(numberOfSamples - 65536);
+    return post;
+}
+
+ScopeModule::ScopeModule(toolkit::Services &services)
+    : MsoModule(services, QStringLiteral("quelbqvscope")), Log([&services] { return services.tickMs(); }),
+      engine_(*this)
+{
+}
+
+void ScopeModule::attach(ScopeForm *form)
+{
+    scope_ = form;
+    display_ = std::make_unique<ScopeDisplay>(form->Mso().Display(), form->Display, form->Analog);
+}
+
+// ---------------------------------------------------------------- acquisition
+
+uint32_t ScopeModule::levelCount() const
+{
+    const bool ch1 = ChannelText == QStringLiteral("3");
+    return TriggerLevelCount(scopeForm().VScroll1->value(),
+                             ch1 ? Calibration.Ch1VoltsPerCount : Calibration.Ch2VoltsPerCount,
+                             ch1 ? Calibration.Ch1ZeroCount : Calibration.Ch2ZeroCount);
+}
+
+void ScopeModule::Acquire_Click()
+{
+    ScopeForm &f = scopeForm();
+    f.Acquisition.Command1->setEnabled(false);
+    f.Timer3.start();
+    log("Acquire_Click:A");
+    ACL = number(GetActualCaptureLength());
+    if (Capturing) {
+        f.Acquisition.Command1->setText(QStringLiteral("Run"));
+        f.Timer1.stop();
+        log("Acquire_Click:EndCapture In");
+        EndCapture();
+        log("Acquire_Click:EndCapture Out");
+        return;
+    }
+    log("Acquire_Click:B");
+    TriggerToCursorX = TriggerSample - CursorX;
+    TriggerToCursorO = TriggerSample - CursorO;
+    f.Acquisition.Command1->setText(QStringLiteral("Stop"));
+    Capturing = true;
+    BuildTriggerPatterns();
+    statusColour_ = Cyan;
+    SetStatus(Cyan, QStringLiteral("Waiting for Trigger"));
+    const uint32_t post = ScopePostTrigger(NumberOfSamples, f.Acquisition.TriggerPositionScroll->value());
+    if (DemoMode) {
+        engine_.Demo();
+    } else {
+        const bool autoMode = f.AutoMode->isChecked();
+        const bool freeRun = autoMode && FreeRunNext;
+        if (autoMode) {
+            f.Timer6.setInterval(AutoTimeoutMs(RateCode, NumberOfSamples));
+            if (!freeRun)
+                f.Timer6.start();
+        }
+        capturerun::CaptureRequest r;
+        r.rateCode = RateCode;
+        r.triggerPatterns = TriggerPatterns.data();
+        r.triggerSteps = TriggerSteps;
+        r.buffer = LogicBuffer;
+        r.scopeBuffer = ScopeBuffer;
+        r.numberOfSamples = NumberOfSamples;
+        r.channelCode = static_cast<uint32_t>(
+            std::clamp(numtext::roundHalfEven(numtext::val(ChannelText.toStdString())), 0.0, 255.0));
+        r.analogLevel = levelCount();
+        FreeRunNext = false;
+        r.analogFlags = CaptureFlags(TriggerConditions[32], freeRun, SecondsPerDiv);
+        log("Acquire_Click:StartCapture In");
+        Streaming = true;
+        engine_.Start(r, post);
+        log("Acquire_Click:StartCapture Out");
+    }
+    f.Acquisition.Progress->clear();
+    log("Acquire_Click:C");
+    f.Timer1.start();
+}
+
+void ScopeModule::readStatus()
+{
+    LastResult = engine_.Status(CaptureState);
+    TriggerSample = CaptureState.TriggerSample;
+}
+
+void ScopeModule::pollStatus()
+{
+    if (DemoMode) {
+        demoStatus();
+        return;
+    }
+    log("Timer1:CaptureStatus In");
+    readStatus();
+    log("Timer1:CaptureStatus Out");
+}
+
+void ScopeModule::demoStatus()
+{
+    CaptureState = capturerun::DemoStatus(NumberOfSamples, scopeForm().Acquisition.TriggerPositionScroll->value());
+    TriggerSample = CaptureState.TriggerSample;
+}
+
+void ScopeModule::showStatusValues()
+{
+    const bool triggered = CaptureState.StatusTriggered != 0;
+    QLabel &lamp = *scopeForm().Light2;
+    QPalette p = lamp.palette();
+    p.setColor(QPalette::Window, triggered ? QColor(0, 255, 0) : QColor(255, 0, 0));
+    lamp.setPalette(p);
+}
+
+void ScopeModule::drawProgress(double fraction)
+{
+    toolkit::PictureBox &bar = *scopeForm().Acquisition.Progress;
+    bar.box(0, 0, bar.width() * fraction, bar.height(), toolkit::bgrColor(Blue), true);
+}
+
+void ScopeModule::EndCapture()
+{
+    // The rate step below holds first; that hold must not stop this capture again.
+    if (inEndCapture_)
+        return;
+    inEndCapture_ = true;
+    ScopeForm &f = scopeForm();
+    f.Timer6.stop();
+    f.Timer1.stop();
+    drawProgress(1.0);
+    SetStatus(Red, QStringLiteral("Stopped"));
+    ACL = number(GetActualCaptureLength());
+
+    const BrokenCaptureStep step =
+        NextBrokenCount(BrokenCaptureCount, CaptureState.StatusRunning != 0 && CaptureState.StatusBreaks != 0);
+    BrokenCaptureCount = step.count;
+    if (step.stepDown) {
+        const int next = f.RateList->currentIndex() + 1;
+        if (next > 0 && next < f.RateList->count())
+            toolkit::selectAndRun(f.RateList, next, [this] { RateListClick(); });
+    }
+
+    log("EndCapture: StopCapture In");
+    if (!DemoMode)
+        engine_.Stop();
+    Streaming = false;
+    log("EndCapture: StopCapture Out");
+    DataValid = true;
+    ScreenStart = 0;
+    if (DemoMode)
+        demoStatus();
+    else
+        readStatus();
+    showStatusValues();
+    ValidSamples = DemoMode ? NumberOfSamples : engine_.ValidSamples(CaptureState, NumberOfSamples);
+    engine_.Finish();
+
+    CursorX = TriggerSample - TriggerToCursorX;
+    CursorO = TriggerSample - TriggerToCursorO;
+    display::CenterDisplayOn(*this, TriggerSample - TriggerToCenter, f.Mso().Display().TraceWidth());
+    f.Acquisition.Command1->setText(QStringLiteral("Run"));
+    RefreshDisplay();
+    Capturing = false;
+    f.Timer1.stop();
+    inEndCapture_ = false;
+}
+
+void ScopeModule::HoldCaptureForChange()
+{
+    ScopeForm &f = scopeForm();
+    ChangePending = true;
+    f.Timer4.stop();
+    f.Timer5.stop();
+    f.Timer5.setInterval(500);
+    f.Timer5.start();
+    if (!Capturing || inEndCapture_ || holding_)
+        return;
+    holding_ = true;
+    toolkit::waitUntil([this] { return !Capturing; }, 1000, [this] { return services().tickMs(); });
+    if (TriggerConditions[32] != 0 && Capturing) {
+        EndingCapture = true;
+        CaptureState.StatusBreaks = 0;   // a forced end is never counted as broken
+        EndCapture();
+        EndingCapture = false;
+    }
+    holding_ = false;
+}
+
+void ScopeModule::Timer1Timer()
+{
+    log("Timer1:A");
+    if (TimerBusy) {
+        log("Timer1:B");
+        return;
+    }
+    TimerBusy = true;
+    ScopeForm &f = scopeForm();
+    pollStatus();
+    showStatusValues();
+    if (CaptureState.StatusRunning == 0) {
+        f.Timer1.stop();
+        log("Timer1:TRunning = False");
+        EndCapture();
+        log("Timer1:EndCpture Out");
+    } else if (LastResult != 0) {
+        f.Timer1.stop();
+        log("ReturnVal <> 0");
+        EndCapture();
+        log("Timer1:EndCpture Out");
+    } else {
+        if (CaptureState.StatusTriggered != 0) {
+            SetStatus(Green, QStringLiteral("Triggered - Storing Data"));
+        } else {
+            statusColour_ = capturerun::NextWaitingColour(statusColour_);
+            SetStatus(statusColour_, QStringLiteral("Waiting for Trigger"));
+        }
+        drawProgress(CaptureState.StatusFull / 100.0);
+    }
+    TimerBusy = false;
+}
+
+void ScopeModule::Timer3Timer()
+{
+    log("Timer3:A");
+    if (TimerBusy)
+        return;
+    TimerBusy = true;
+    log("Timer3:B");
+    ScopeForm &f = scopeForm();
+    f.Timer3.stop();
+    f.Acquisition.Command1->setEnabled(true);
+    f.Acquisition.Command1->setDefault(true);
+    TimerBusy = false;
+}
+
+void ScopeModule::Timer4Timer()
+{
+    log("Timer4:A");
+    if (TimerBusy)
+        return;
+    TimerBusy = true;
+    if (RunMode && InitDone) {
+        log("Timer4:C");
+        if (!Capturing)
+            Acquire_Click();
+        log("Timer4:D");
+    } else {
+        log(RunMode ? "Timer4:B2" : "Timer4:B1");
+    }
+    TimerBusy = false;
+}
+
+void ScopeModule::Timer5Timer()
+{
+    log("Timer5:A");
+    if (TimerBusy)
+        return;
+    TimerBusy = true;
+    log("Timer5:B");
+    scopeForm().Timer4.start();
+    scopeForm().Timer5.stop();
+    TimerBusy = false;
+}
+
+void ScopeModule::Timer6Timer()
+{
+    log("Timer6:A");
+    FreeRunNext = true;
+    if (Capturing) {
+        pollStatus();
+        EndingCapture = true;
+        log("Timer6:EndCapture In");
+        EndCapture();
+        log("Timer6:EndCapture Out");
+        EndingCapture = false;
+    }
+    scopeForm().Timer6.stop();
+    log("Timer6:B");
+    if (!RunMode)
+        Acquire_Click();
+    log("Timer6:C");
+}
+
+void ScopeModule::Command24Click()
+{
+    ScopeForm &f = scopeForm();
+    RunMode = !RunMode;
+    f.Command24->setText(RunMode ? QStringLiteral("Stop") : QStringLiteral("Run"));
+    if (RunMode)
+        f.Timer4.start();
+    else
+        f.Timer4.stop();
+}
+
+void ScopeModule::Command22Click()
+{
+    ScopeForm &f = scopeForm();
+    HoldCaptureForChange();
+    f.Command24->setText(QStringLiteral("Run"));
+    RunMode = false;
+    f.Timer4.stop();
+    Delay(1000);
+    Acquire_Click();
+}
+
+void ScopeModule::Command1Click()
+{
+    HoldCaptureForChange();
+    RunMode = true;
+    scopeForm().Timer4.start();
+    Acquire_Click();
+}
+
+void ScopeModule::AutoModeClick()
+{
+    if (!Capturing)
+        return;
+    EndingCapture = true;
+    EndCapture();
+    EndingCapture = false;
+}
+
+// ---------------------------------------------------------------- start-up and exit
+
+void ScopeModule::InitializeInstrument()
+{
+    InitDone = false;
+    Log.OpenDebugLog();
+    log("Oscilloscope Start");
+    BrokenCaptureCount = 0;
+    TriggerToCenter = 0;
+    EndingCapture = false;
+    MsoModule::InitializeInstrument();
+    TriggerConditions[32] = Rise;
+    PaintTriggerButton(32);
+    BuildTriggerPatterns();
+    FreeRunNext = false;
+    RunMode = true;
+    TimerBusy = false;
+    ScopeForm &f = scopeForm();
+    f.Timer1.stop();
+    f.Timer3.stop();
+    f.Timer5.stop();
+    f.Timer6.stop();
+    f.Timer4.start();
+}
+
+void ScopeModule::RunSpeedTest()
+{
+    if (DemoMode) {
+        MaxRateCode = RateCode = 167;
+        return;
+    }
+    if (speedTestRunning_)
+        return;
+    speedTestRunning_ = true;
+    ScopeForm &f = scopeForm();
+    SetStatus(Red, QStringLiteral("Running Speed Test"));
+    toolkit::yieldOnce();
+    SetStatus(Red, QStringLiteral("Running Speed Test"));
+    toolkit::yieldOnce();
+    MaxRateCode = 0;
+    // 24 Msps is never tested.
+    for (const mso::SpeedStep &step : std::span(mso::SpeedSteps).subspan(1)) {
+        f.Status->setText(QString::fromLatin1(step.caption));
+        toolkit::yieldOnce();
+        if (TestIt16(step.code) == step.code) {
+            MaxRateCode = step.code;
+            break;
+        }
+    }
+    if (MaxRateCode == 0)
+        MaxRateCode = 17;
+    settings().writeNumber(QStringLiteral("MaxRate"), MaxRateCode);
+    settings().writeNumber(QStringLiteral("Rate"), RateCode);
+    FillRateAndSizeLists();
+    SetStatus(Red, QStringLiteral("Finished"));
+    speedTestRunning_ = false;
+}
+
+void ScopeModule::EndProgram()
+{
+    if (Capturing) {
+        ScopeForm &f = scopeForm();
+        for (QTimer *t : {&f.Timer1, &f.Timer3, &f.Timer4, &f.Timer5})
+            t->stop();
+        EndCapture();
+        Delay(500);
+    }
+    services().endProgram();
+}
+
+// ---------------------------------------------------------------- trigger and Auto Setup
+
+void ScopeModule::TrigClick(int index)
+{
+    HoldCaptureForChange();
+    if (index < 32) {
+        MsoModule::TrigClick(index);
+        return;
+    }
+    uint8_t next = static_cast<uint8_t>(TriggerConditions[32] + 1);
+    if (next > Fall)
+        next = Rise;
+    TriggerConditions[32] = next;
+    PaintTriggerButton(32);
+    std::fill(TriggerConditions.begin(), TriggerConditions.begin() + 32, instrument::DontCare);
+    for (int i = 0; i < 32; ++i)
+        PaintTriggerButton(i);
+}
+
+void ScopeModule::PaintTriggerButton(int index)
+{
+    if (index < 32) {
+        MsoModule::PaintTriggerButton(index);
+        return;
+    }
+    ScopeForm &f = scopeForm();
+    f.Trig32->setIcon(f.TriggerPicture(TriggerConditions[32]));
+}
+
+void ScopeModule::VScroll1Scroll()
+{
+    HoldCaptureForChange();
+    if (Capturing)
+        EndCapture();
+    else
+        RefreshDisplay();
+}
+
+void ScopeModule::VScroll1Change()
+{
+    QScrollBar &bar = *scopeForm().VScroll1;
+    HoldCaptureForChange();
+    bar.setEnabled(false);
+    toolkit::yieldOnce();
+    if (Capturing)
+        EndCapture();
+    else
+        RefreshDisplay();
+    bar.setEnabled(true);
+}
+
+void ScopeModule::Command23Click()
+{
+    if (autoSetupRunning_)
+        return;
+    autoSetupRunning_ = true;
+    ScopeForm &f = scopeForm();
+    const auto resume = [this, &f] {
+        f.Command24->setText(QStringLiteral("Stop"));
+        RunMode = true;
+        f.Timer4.start();
+        autoSetupRunning_ = false;
+    };
+    if (RunMode) {
+        f.Command24->setText(QStringLiteral("Run"));
+        RunMode = false;
+        f.Timer4.stop();
+        if (Capturing)
+            EndCapture();
+    }
+    HoldCaptureForChange();
+    FreeRunNext = true;
+    Acquire_Click();
+    // Ends with the capture: by its poll, the Auto option, or the program's end.
+    toolkit::waitUntil([this] { return !Capturing; }, -1, [this] { return services().tickMs(); });
+
+    const int remembered = TimebaseIndex;
+    TriggerToCenter = 0;
+    bool found = false;
+    for (int i = mso::FinestTimebase; i >= 1 && !found; --i) {
+        SetTimebase(i);
+        TimebaseFits = false;
+        RefreshDisplay();
+        found = TimebaseFits;
+    }
+    if (!found) {
+        SetTimebase(remembered);
+        RefreshDisplay();
+        resume();
+        return;
+    }
+    const float vmin = mso::CountToVolts(TraceMinCount), vmax = mso::CountToVolts(TraceMaxCount);
+    const double d = vmax - vmin, mid = (vmin + vmax) / 2.0;
+    f.VScroll1->setValue(AutoSetupBar(mid, 95));
+    if (!f.AutoMode->isChecked()) {
+        f.AutoMode->setChecked(true);
+        AutoModeClick();
+    }
+    f.Ch1Offset->setValue(AutoSetupBar(mid, 100));
+    VoltsDivIndex = AutoSetupVoltsIndex(d);
+    DrawVoltsKnob(VoltsDivIndex);
+    RefreshDisplay();
+    resume();
+}
+
+// ---------------------------------------------------------------- lists
+
+QString ScopeModule::SizeEntryText(int entry) const
+{
+    return QString::fromStdString(scope::SizeEntryText(entry));
+}
+
+int ScopeModule::SizeEntryCount() const
+{
+    int count = 0;
+    while ((count + 1) * 100000.0 <= MaxSamples)
+        ++count;
+    return count;
+}
+
+int ScopeModule::SizeEntryOfSamples(int32_t samples) const
+{
+    return samples / 100000 - 1;
+}
+
+void ScopeModule::RateListClick()
+{
+    HoldCaptureForChange();
+    WJModule::RateListClick();
+    SetTimebase(TimebaseIndex);
+}
+
+void ScopeModule::SizeListClick()
+{
+    HoldCaptureForChange();
+    ScopeForm &f = scopeForm();
+    if (Capturing) {
+        // The buffers are about to be freed: end the capture writing them.
+        EndingCapture = true;
+        CaptureState.StatusBreaks = 0;
+        EndCapture();
+        EndingCapture = false;
+    }
+    const int index = f.SizeList->currentIndex();
+    if (index < 0)
+        return;
+    DataValid = false;
+    for (toolkit::PictureBox *trace : f.Display.Wave)
+        trace->clear();
+    NumberOfSamples = SizeEntrySamples(index);
+    FreeBuffers();
+    MakeBuffers();
+    settings().writeNumber(QStringLiteral("NumberOfSamples"), NumberOfSamples);
+    PrintOutput(QStringLiteral("BufferAllocated"));
+}
+
+void ScopeModule::PodListClick()
+{
+    if (!InitDone)
+        return;
+    HoldCaptureForChange();
+    if (Capturing) {
+        EndingCapture = true;
+        CaptureState.StatusBreaks = 0;
+        EndCapture();
+        EndingCapture = false;
+    }
+    ReopenSelectedPod();
+}
+
+void ScopeModule::RateTestMenuClick()
+{
+    if (DemoMode || speedTestRunning_)
+        return;
+    QWidget *owner = &scopeForm();
+    if (RunMode || Capturing) {
+        services().messageBox(owner,
+                              QStringLiteral("Stop the Oscilloscope by pressing the STOP button before running the "
+                                             "Speed Test"));
+        return;
+    }
+    if (services().messageBox(owner, QStringLiteral("Do you want to run the Speed Test?"),
+                              toolkit::MessageButtons::YesNo, QStringLiteral("Quelb QV Spped Test")) !=
+        toolkit::MessageAnswer::Yes)
+        return;
+    RunSpeedTest();
+    FillRateAndSizeLists();
+}
+
+// ---------------------------------------------------------------- display
+
+void ScopeModule::RefreshDisplay()
+{
+    if (display_ == nullptr || SuppressRedraw)
+        return;
+    display_->RefreshDisplay(*this);
+}
+
+void ScopeModule::ClearScreenClick()
+{
+    scopeForm().Analog.Wave8->clear();
+}
+
+void ScopeModule::SetTimebase(int index)
+{
+    TimebaseIndex = index;
+    DrawTimebaseKnob(index);
+    if (const std::optional<double> seconds = mso::SecondsPerDivOf(index))
+        SecondsPerDiv = *seconds;
+    const int w = scopeForm().Analog.Wave8->width();
+    const float division = static_cast<float>(w / 10.0);
+    const double zoom = SecondsPerDiv * mso::SamplesPerSecond(RateCode) / division;
+    const int32_t keep = display::ToSample(ScaleP * w / 2.0 + ScreenStart);
+    ScaleP = numtext::val(numtext::str(zoom));
+    SubScale = 0;
+    display::ReadZoomMirrors(*this);
+    display::CenterDisplayOn(*this, keep, scopeForm().Mso().Display().TraceWidth());
+    RefreshDisplay();
+}
+
+// ---------------------------------------------------------------- held handlers
+
+void ScopeModule::Ch1OffsetChange()
+{
+    HoldCaptureForChange();
+    RefreshDisplay();
+}
+
+void ScopeModule::VoltsKnobMouseMove(double x, double y)
+{
+    if (!VoltsKnob.dragging || VoltsKnob.busy)
+        return;
+    VoltsKnob.busy = true;
+    const toolkit::PictureBox &knob = *scopeForm().Picture1;
+    const int position = KnobPositionAt(x, y, knob.width() * toolkit::TwipsPerPixel,
+                                        knob.height() * toolkit::TwipsPerPixel, VoltsKnob.positions);
+    if (position != VoltsKnob.last) {
+        HoldCaptureForChange();
+        DrawVoltsKnob(position);
+        RefreshDisplay();
+    }
+    VoltsKnob.busy = false;
+}
+
+void ScopeModule::TimebaseKnobMouseMove(double x, double y)
+{
+    if (!TimebaseKnob.dragging || TimebaseKnob.busy)
+        return;
+    TimebaseKnob.busy = true;
+    const toolkit::PictureBox &knob = *scopeForm().Picture3;
+    const int position = KnobPositionAt(x, y, knob.width() * toolkit::TwipsPerPixel,
+                                        knob.height() * toolkit::TwipsPerPixel, TimebaseKnob.positions);
+    if (TimebaseKnob.enabled[static_cast<size_t>(position)] && position != TimebaseKnob.last) {
+        HoldCaptureForChange();
+        SetTimebase(position);
+    }
+    TimebaseKnob.busy = false;
+}
+
+void ScopeModule::WaveMouseDownEvent(int index, int button, double x, double y)
+{
+    HoldCaptureForChange();
+    MsoModule::WaveMouseDownEvent(index, button, x, y);
+}
+
+void ScopeModule::ResizeHold()
+{
+    if (InitDone && scope_ != nullptr)
+        HoldCaptureForChange();
+}
+
+} // namespace quelb::scope

@@ -1,0 +1,119 @@
+#pragma once
+// ScopeModule: the oscilloscope's instrument state and procedures, built on
+// the mixed-signal module. The acquisition cycle is its own: repeated,
+// single and Auto captures of one analog channel, with a hold before every
+// settings change that pauses the repetition and ends a waiting capture.
+#include "capturerules.h"
+#include "debuglog.h"
+#include "scopedisplay.h"
+#include "msocapture.h"
+#include "msomodule.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace quelb::scope {
+
+class ScopeForm;
+
+// Samples after the trigger: the shared amount, but never the whole buffer.
+uint32_t ScopePostTrigger(int32_t numberOfSamples, int prestorePercent);
+
+class ScopeModule : public mso::MsoModule {
+public:
+    explicit ScopeModule(toolkit::Services &services);
+
+    void attach(ScopeForm *form);
+    ScopeForm &scopeForm() const { return *scope_; }
+
+    DebugLog Log;
+
+    // ---- acquisition state ----
+    bool RunMode = false;
+    bool FreeRunNext = false;
+    bool TimerBusy = false;
+    bool ChangePending = false;
+    bool EndingCapture = false;
+    int BrokenCaptureCount = 0;
+    int32_t TriggerToCursorX = 0, TriggerToCursorO = 0, TriggerToCenter = 0;
+    capturerun::CaptureStatusValues CaptureState;
+    int32_t ValidSamples = 0;
+    bool Streaming = false;   // the library writes the buffers (started, not yet stopped)
+    // Set by the trace drawing for Auto Setup.
+    bool TimebaseFits = false;
+    double SecondsPerDiv = 2e-6;
+    uint8_t TraceMinCount = 255, TraceMaxCount = 0;
+
+    // ---- acquisition cycle ----
+    void Acquire_Click();
+    void EndCapture();
+    void HoldCaptureForChange();
+    void HoldForChange() { HoldCaptureForChange(); }
+    void Timer1Timer();
+    void Timer3Timer();
+    void Timer4Timer();
+    void Timer5Timer();
+    void Timer6Timer();
+    void Command24Click();   // Run / Stop
+    void Command22Click();   // Single
+    void Command1Click();    // the hidden acquire button (Enter)
+    void AutoModeClick();
+
+    // ---- start-up and exit ----
+    void InitializeInstrument() override;
+    void RunSpeedTest() override;
+    void EndProgram() override;
+
+    // ---- trigger and Auto Setup ----
+    void TrigClick(int index) override;
+    void VScroll1Change() override;
+    void VScroll1Scroll();
+    void Command23Click();   // Auto Setup
+
+    // ---- lists ----
+    void RateListClick() override;
+    void SizeListClick() override;
+    void PodListClick() override;
+    void RateTestMenuClick() override;
+
+    // ---- display ----
+    void RefreshDisplay() override;
+    void ClearScreenClick();
+
+    // ---- held handlers ----
+    void Ch1OffsetChange() override;
+    void VoltsKnobMouseMove(double x, double y) override;
+    void TimebaseKnobMouseMove(double x, double y) override;
+    void WaveMouseDownEvent(int index, int button, double x, double y) override;
+    void ResizeHold();
+
+    void SetTimebase(int index) override;
+
+protected:
+    QString SizeEntryText(int entry) const override;
+    int SizeEntryCount() const override;
+    int SizeEntryOfSamples(int32_t samples) const override;
+    void PaintTriggerButton(int index) override;
+
+private:
+    void log(const char *text) { Log.WriteDebugLog(text); }
+    void readStatus();
+    // The status as a poll reads it (demo values in demo mode).
+    void pollStatus();
+    void showStatusValues();
+    void demoStatus();
+    void drawProgress(double fraction);
+    uint32_t levelCount() const;
+
+    ScopeForm *scope_ = nullptr;
+    std::unique_ptr<ScopeDisplay> display_;
+    bool speedTestRunning_ = false;
+    mso::MixedSignalEngine engine_;
+    bool inEndCapture_ = false;     // a capture is stopped exactly once
+    bool holding_ = false;          // a hold's wait is running
+    bool autoSetupRunning_ = false;
+    uint32_t statusColour_ = 0;
+};
+
+} // namespace quelb::scope

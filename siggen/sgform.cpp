@@ -113,6 +113,8 @@ SGForm::SGForm(SGModule &module)
     connect(Command28, &QToolButton::clicked, this, [m] { m->PrintFormImage(); });
     connect(Command22, &QToolButton::clicked, this, [m] { m->Command22Click(); });
     connect(Command23, &QToolButton::clicked, this, [m] { m->Command23Click(); });
+    for (toolkit::PictureBox *trace : Display.Wave)
+        connect(trace, &toolkit::PictureBox::doubleClicked, this, [m] { m->WaveDblClick(); });
     // Each menu item does exactly what its button does.
     const struct { QToolButton *button; QAction *menu; void (SGModule::*action)(); } twins[] = {
         {Command15, MenuNew, &SGModule::Command15Click},       {Command24, MenuSetHigh, &SGModule::Command24Click},

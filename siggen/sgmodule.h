@@ -71,10 +71,14 @@ public:
     Pulses &PulsesDialog();
     // Printing is one picture of the window, without the printer dialog.
     void PrintMenuClick() override;
-    // The traces take the mouse only with the waveform editor.
-    void WaveMouseDownEvent(int, int, double, double) override {}
-    void WaveMouseMoveEvent(int, int, double, double) override {}
-    void WaveMouseUpEvent(int, int, double, double) override {}
+    // ---- mouse editing on the traces ----
+    bool WaveDoubleClicked = false;       // a double click since the last press
+    double WaveDownSample = 0;            // Zoom-and-Scroll tool: position of the press, unrounded
+    uint8_t PaintBitWasSet = 0;           // the pressed signal's bit at the press
+    void WaveDblClick();
+    void WaveMouseDownEvent(int index, int button, double x, double y) override;
+    void WaveMouseMoveEvent(int index, int button, double x, double y) override;
+    void WaveMouseUpEvent(int index, int button, double x, double y) override;
 
     display::WaveformDisplay &Display() { return *display_; }
 
@@ -93,6 +97,8 @@ private:
     // Makes a buffer of NumberOfSamples (&HFF in every sample); when none can
     // be made, demo mode and no buffer.
     void makeWaveformBuffer();
+    // Paints the signal from the press to the position with the inverse of the pressed bit.
+    void paintFromPress(int signal, double position);
 
     SGForm *window_ = nullptr;
     std::unique_ptr<Clocks> clocks_;

@@ -13,6 +13,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
 
 namespace quelb {
 namespace {
@@ -81,11 +84,43 @@ CountMap countMap(float offset, float gain)
     return map;
 }
 
+#ifdef __x86_64__
+// The affine form on processors with AVX2, 32 counts at a time; returns how
+// many counts it corrected.
+__attribute__((target("avx2"))) inline __m256i affineEight(const uint8_t *in, __m256 a, __m256 b)
+{
+    const __m256i counts = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(in)));
+    return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(counts), a), b));
+}
+
+__attribute__((target("avx2"))) size_t correctAffineWide(const CountMap &map, const uint8_t *in, uint8_t *out,
+                                                          size_t n)
+{
+    const __m256 a = _mm256_set1_ps(map.a), b = _mm256_set1_ps(map.b);
+    // The packs work per 128-bit half; the permutation puts the four groups
+    // of eight back in order.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i r0 = affineEight(in + i, a, b), r1 = affineEight(in + i + 8, a, b);
+        const __m256i r2 = affineEight(in + i + 16, a, b), r3 = affineEight(in + i + 24, a, b);
+        const __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(r0, r1), _mm256_packs_epi32(r2, r3));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_permutevar8x32_epi32(packed, order));
+    }
+    return i;
+}
+#endif
+
 // out[i] = the correction of in[i] for i < n; out may lie before in (the
 // pass reads each block before it writes it).
 void correctCounts(const CountMap &map, const uint8_t *in, uint8_t *out, size_t n)
 {
     size_t i = 0;
+#ifdef __x86_64__
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (map.affine && wide)
+        i = correctAffineWide(map, in, out, n);
+#endif
 #ifdef __SSE2__
     if (map.affine) {
         const __m128 a = _mm_set1_ps(map.a), b = _mm_set1_ps(map.b);

@@ -206,7 +206,11 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
     // This program's Print button has no handler; File > Print prints.
     disconnect(Command17, &QPushButton::clicked, nullptr, nullptr);
 
+    Gain = new QAction(QStringLiteral("Calibrate"), this);
+    menuOf(RateTestMenu)->addAction(Gain);
+
     MsoModule *m = &mso_;
+    connect(Gain, &QAction::triggered, this, [m] { m->GainClick(); });
     connect(MenuText, &QAction::triggered, this, [m] { m->ExportCaptureText(); });
     Timer2.setInterval(500);
     connect(&Timer2, &QTimer::timeout, this, [m] { m->Timer2Timer(); });

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace quelb::mso {
 
@@ -92,6 +93,12 @@ public:
     void TimebaseKnobMouseDown() { TimebaseKnob.dragging = true; }
     void TimebaseKnobMouseUp() { TimebaseKnob.dragging = false; }
     virtual void TimebaseKnobMouseMove(double x, double y);
+    // The mean converter count of one calibration capture of a channel (3
+    // CH1, 2 CH2); 0 in demo mode or while capturing, none when the capture
+    // broke or did not end in time.
+    virtual std::optional<float> MeasureChannelAverage(int16_t channel);
+    // Setup > "Calibrate": both channels at 0 V and at a known voltage.
+    virtual void GainClick();
     // File > "Exort To Text File": the samples between the time cursors.
     virtual void ExportCaptureText();
 

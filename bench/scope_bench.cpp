@@ -1,5 +1,7 @@
-// The oscilloscope's redraw beside its baseline measured in the same run: a
-// whole RefreshDisplay of a 256 Mi-sample capture shown whole on 1000
+// The oscilloscope's acquisition in Run mode at real-time pace (CH1 a 1 kHz
+// sine, rising edge at 0 V) beside the library's capture path alone (start,
+// status until done, stop, calibration), in captures per second; and its
+// redraw beside its baseline measured in the same run: a whole RefreshDisplay of a 256 Mi-sample capture shown whole on 1000
 // columns (Wide, Persist off and on) against the library's column reduction
 // ScaleScopeDataToScreenVeryNew alone on that view; and the same at
 // 100 ns/div.
@@ -7,6 +9,7 @@
 #include "scopemodule.h"
 #include "scriptedservices.h"
 
+#include "podsim/capture.h"
 #include "podsim/sim.h"
 #include "quelbpod/quelbpod.h"
 
@@ -15,6 +18,9 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <QEventLoop>
+#include <QTimer>
 
 #include <cmath>
 #include <memory>
@@ -110,5 +116,91 @@ void BM_RefreshDisplay(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RefreshDisplay)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Captures per second of the window in Run mode and of the library alone, at
+// (rate code, samples): 1 Msps with 1 Mi samples, 8 Msps with 128 Ki.
+void BM_Acquisition(benchmark::State &state)
+{
+    const auto rate = static_cast<uint8_t>(state.range(0));
+    const auto samples = static_cast<int32_t>(state.range(1));
+    const bool window = state.range(2) != 0;
+    static int argc = 1;
+    static char name[] = "scope_bench";
+    static char *argv[] = {name, nullptr};
+    if (QApplication::instance() == nullptr) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv);
+    }
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    {
+        QSettings stored("quelb", "quelbqvscope");
+        stored.setValue("Startup/Rate", QString(" %1").arg(rate));
+        stored.setValue("Startup/MaxRate", " 167");
+        stored.setValue("Startup/NumberOfSamples", QString(" %1").arg(samples));
+    }
+    auto sim = podsim::install();
+    auto pod = sim->plug(podsim::DeviceSpec{});
+    pod->setAnalog(0, podsim::sineVolts(2.5, 1000));
+    quelb::toolkit::ScriptedServices services;
+    auto module = std::make_unique<ScopeModule>(services);
+    auto form = std::make_unique<ScopeForm>(*module);
+    {
+        const QSignalBlocker quiet(form->VScroll1);
+        form->VScroll1->setValue(0);
+    }
+    form->Load();
+    const int captures = 20;
+    for (auto _ : state) {
+        if (window) {
+            form->Timer4.start();
+            int ended = 0;
+            bool was = module->Capturing;
+            while (ended < captures) {
+                QEventLoop loop;
+                QTimer::singleShot(1, &loop, &QEventLoop::quit);
+                loop.exec();
+                if (was && !module->Capturing)
+                    ++ended;
+                was = module->Capturing;
+            }
+            form->Timer4.stop();
+            if (module->Capturing)
+                module->EndCapture();
+        } else {
+            module->BuildTriggerPatterns();
+            const uint32_t post = ScopePostTrigger(samples, 50);
+            for (int i = 0; i < captures; ++i) {
+                StartCapture16Bit(3, 1 + 128, 128, rate, 2, module->TriggerPatterns.data(), 4, module->LogicBuffer,
+                                  module->ScopeBuffer, static_cast<uint32_t>(samples), post);
+                quelb::capturerun::CaptureStatusValues s;
+                do {
+                    QEventLoop loop;
+                    QTimer::singleShot(1, &loop, &QEventLoop::quit);
+                    loop.exec();
+                    CaptureStatus(&s.StatusBreaks, &s.StatusRunning, &s.StatusTriggered, &s.StatusStart,
+                                  &s.StatusEnd, &s.TriggerSample, &s.StatusFull);
+                } while (s.StatusRunning != 0);
+                StopCapture16();
+                while (CalibrateScope(128 << 20, static_cast<int32_t>(0.078125 * 1048576)) == -1) {
+                }
+            }
+        }
+        state.counters["captures_per_s"] = benchmark::Counter(captures, benchmark::Counter::kIsRate);
+    }
+    form.reset();
+    module.reset();
+    ClosePod();
+    podsim::uninstall();
+}
+BENCHMARK(BM_Acquisition)
+    ->Args({17, 1048576, 1})
+    ->Args({17, 1048576, 0})
+    ->Args({87, 131072, 1})
+    ->Args({87, 131072, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <functional>
 
 namespace quelb::instrument {
 
@@ -146,7 +147,13 @@ protected:
     void Find(bool forward);
     // The file name the Save and Open dialogs share.
     QString CaptureFileName;
-    toolkit::FileDialogRequest CaptureFileDialog(const QString &title) const;
+    virtual toolkit::FileDialogRequest CaptureFileDialog(const QString &title) const;
+    // Asks for a file name, fills the slots and writes them with `write`
+    // (1: written whole); a failed write is reported.
+    using CaptureWriter = std::function<int32_t(const CaptureFileSlots &, const std::string &)>;
+    void SaveCaptureAs(const toolkit::FileDialogRequest &request, const CaptureWriter &write);
+    // Writes the filled slots and the buffer in this program's file format.
+    virtual int32_t WriteCaptureFile(const CaptureFileSlots &fields, const std::string &path);
     // The Open steps that differ between programs: the file's sample count
     // (false: not a readable file of this program), reading the file into
     // the buffer just made (false: not read; podId: the pod it was made with)
@@ -162,6 +169,7 @@ protected:
     // The Save slots that differ between programs (the rest is filled).
     virtual void FillProgramSlots(CaptureFileSlots &fields);
     const CaptureFileSlots &FileSlots() const { return fileSlots_; }
+    CaptureFileSlots fileSlots_; // what the last Open read
 
     // Text of size list entry i (1, 2, ...).
     virtual QString SizeEntryText(int entry) const;
@@ -188,7 +196,6 @@ private:
     toolkit::SettingsStore settings_;
     Form1 *form_ = nullptr;
     int podListIndex_ = 0; // the entry of the pod in use
-    CaptureFileSlots fileSlots_; // what the last Open read
 };
 
 } // namespace quelb::instrument

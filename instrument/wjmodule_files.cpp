@@ -45,9 +45,22 @@ void WJModule::ReportUnreadable(const QString &path)
 
 void WJModule::SaveCaptureFile()
 {
+    SaveCaptureAs(CaptureFileDialog(QStringLiteral("Save As")),
+                  [this](const CaptureFileSlots &fields, const std::string &path) {
+                      return WriteCaptureFile(fields, path);
+                  });
+}
+
+int32_t WJModule::WriteCaptureFile(const CaptureFileSlots &fields, const std::string &path)
+{
+    return SaveCaptureSlots(fields, path);
+}
+
+void WJModule::SaveCaptureAs(const toolkit::FileDialogRequest &request, const CaptureWriter &write)
+{
     if (Capturing)
         return;
-    const QString path = services_.saveFileName(form_, CaptureFileDialog(QStringLiteral("Save As")));
+    const QString path = services_.saveFileName(form_, request);
     if (path.isEmpty())
         return;
     CaptureFileName = path;
@@ -67,7 +80,7 @@ void WJModule::SaveCaptureFile()
                    numericId(form_->PodList->currentText())};
     FillProgramSlots(fields);
     // A capture the user believes saved must not be lost unnoticed.
-    if (SaveCaptureSlots(fields, localPath(path)) == 0)
+    if (write(fields, localPath(path)) == 0)
         services_.messageBox(form_, QStringLiteral("Could Not Write ") + path);
 }
 

@@ -6,6 +6,7 @@
 #include "msomodule.h"
 #include "windowsize.h"
 
+#include <QMenu>
 #include <QMenuBar>
 #include <cmath>
 
@@ -15,6 +16,15 @@ using toolkit::PictureBox;
 using toolkit::twipsRect;
 
 namespace {
+
+// The menu an action of the window's menu bar sits in.
+QMenu *menuOf(QAction *action)
+{
+    for (QObject *object : action->associatedObjects())
+        if (auto *menu = qobject_cast<QMenu *>(object))
+            return menu;
+    return nullptr;
+}
 
 // Design size in twips; the height is fixed, and what the caption, menu bar
 // and borders take of it.
@@ -191,7 +201,17 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
     view_ = std::make_unique<MsoCaptureView>(module, *this);
     resize(toolkit::twips(DesignWidth), toolkit::twips(DesignHeight - FrameHeight) + menuBar()->sizeHint().height());
 
+    MenuText = new QAction(QStringLiteral("Exort To Text File"), this);
+    menuOf(PrintMenu)->insertAction(PrintMenu, MenuText);
+    // This program's Print button has no handler; File > Print prints.
+    disconnect(Command17, &QPushButton::clicked, nullptr, nullptr);
+
+    Gain = new QAction(QStringLiteral("Calibrate"), this);
+    menuOf(RateTestMenu)->addAction(Gain);
+
     MsoModule *m = &mso_;
+    connect(Gain, &QAction::triggered, this, [m] { m->GainClick(); });
+    connect(MenuText, &QAction::triggered, this, [m] { m->ExportCaptureText(); });
     Timer2.setInterval(500);
     connect(&Timer2, &QTimer::timeout, this, [m] { m->Timer2Timer(); });
     Timer2.start();

@@ -38,6 +38,8 @@ public:
     // Knobs: volts/division, seconds/division (inside its ring Picture4).
     toolkit::PictureBox *Picture1, *Picture3, *Picture4;
 
+    QAction *MenuText;                   // File > "Exort To Text File"
+    QAction *Gain;                       // Setup > "Calibrate"
     QPushButton *Command20;              // "Read EEPROM", below the visible area
     QTimer Timer2;                       // the pod watch
 

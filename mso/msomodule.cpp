@@ -328,27 +328,33 @@ void MsoModule::VScroll1Change()
     RefreshDisplay();
 }
 
-void MsoModule::SelectChannel(const QString &code, uint32_t colour, const QString &label)
+void MsoModule::SelectChannel(int channel)
 {
-    if (ChannelText == code)
+    if (ChannelText == (channel == 1 ? QStringLiteral("3") : QStringLiteral("2")))
         return;
     ClearScopeData();
-    ScopeTraceColor = colour;
-    ChannelText = code;
+    ShowChannel(channel);
+}
+
+void MsoModule::ShowChannel(int channel)
+{
+    const bool ch1 = channel == 1;
+    ScopeTraceColor = ch1 ? 0xFF00 : 0xFF;
+    ChannelText = ch1 ? QStringLiteral("3") : QStringLiteral("2");
     MsoForm &f = msoForm();
-    f.SignalLabel8->setText(label);
-    toolkit::setBackColor(f.SignalLabel8, toolkit::bgrColor(colour));
+    f.SignalLabel8->setText(ch1 ? QStringLiteral("CH 1") : QStringLiteral("CH 2"));
+    toolkit::setBackColor(f.SignalLabel8, toolkit::bgrColor(ScopeTraceColor));
     RefreshDisplay();
 }
 
 void MsoModule::Command15Click()
 {
-    SelectChannel(QStringLiteral("3"), 0xFF00, QStringLiteral("CH 1"));
+    SelectChannel(1);
 }
 
 void MsoModule::Command19Click()
 {
-    SelectChannel(QStringLiteral("2"), 0xFF, QStringLiteral("CH 2"));
+    SelectChannel(2);
 }
 
 void MsoModule::Command11Click()

@@ -4,10 +4,12 @@
 // the voltmeter do their own way (start-up, capture and display settings,
 // the redraw) is virtual.
 #include "calibration.h"
+#include "msofile.h"
 #include "wjmodule.h"
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace quelb::mso {
 
@@ -91,8 +93,26 @@ public:
     void TimebaseKnobMouseDown() { TimebaseKnob.dragging = true; }
     void TimebaseKnobMouseUp() { TimebaseKnob.dragging = false; }
     virtual void TimebaseKnobMouseMove(double x, double y);
+    // The mean converter count of one calibration capture of a channel (3
+    // CH1, 2 CH2); 0 in demo mode or while capturing, none when the capture
+    // broke or did not end in time.
+    virtual std::optional<float> MeasureChannelAverage(int16_t channel);
+    // Setup > "Calibrate": both channels at 0 V and at a known voltage.
+    virtual void GainClick();
+    // File > "Exort To Text File": the samples between the time cursors.
+    virtual void ExportCaptureText();
 
 protected:
+    toolkit::FileDialogRequest CaptureFileDialog(const QString &title) const override;
+    void FillProgramSlots(instrument::CaptureFileSlots &fields) override;
+    int32_t WriteCaptureFile(const instrument::CaptureFileSlots &fields, const std::string &path) override;
+    // Reads and checks the header: a file this program cannot show changes nothing.
+    bool CaptureFileCount(const QString &path, uint32_t &count) override;
+    int SizeEntryOfFile(uint32_t count) const override;
+    bool ReadCaptureFile(const QString &path, uint32_t &podId) override;
+    void RestoreCaptureFile() override;
+    // The analog slots of a file (settings 9..13 and the analog trigger mode).
+    MsoFileHeader AnalogFileSlots() const;
     QString SizeEntryText(int entry) const override;
     int TriggerButtonCount() const override;
     void PaintTriggerButton(int index) override;
@@ -100,7 +120,10 @@ protected:
     void MakeBuffers();
     void FreeBuffers();
     void ShowPodLamp(bool podOpen);
-    void SelectChannel(const QString &code, uint32_t colour, const QString &label);
+    // Channel 1 (code "3") or 2 (code "2"): selecting one clears the analog
+    // samples of the other; showing it keeps them.
+    void SelectChannel(int channel);
+    void ShowChannel(int channel);
     void DrawKnob(bool timebase, int index);
     // Puts a level on the middle row (the trace position bar's Change redraws).
     void CentreOnVolts(float volts);
@@ -110,6 +133,7 @@ protected:
 
 private:
     MsoForm *mso_ = nullptr;
+    MsoFileHeader fileHeader_;   // the header the last Open checked
 };
 
 } // namespace quelb::mso

@@ -450,11 +450,14 @@ TEST_F(LoggerWindow, PrintingSavingAndSearchingALoadedLog)
 TEST_F(LoggerOnPod, ACaptureThatNeverEndsIsGivenUpAfterFiveSeconds)
 {
     start();
-    // The pod stops answering the sample reads; each look at the tick moves it 50 ms on.
+    // The pod stops answering the sample reads, aborted ones too (an abort
+    // that ended them would hand the worker stale blocks, which may complete
+    // the capture first); each look at the tick moves it 50 ms on.
     podsim::Fault silent;
     silent.kind = podsim::Fault::Kind::Hold;
     silent.endpoint = 0x86;
     silent.times = -1;
+    silent.outlastsAbort = true;
     pod->addFault(silent);
     services.tickStep = 50;
     const uint32_t before = services.tickMs();

@@ -69,7 +69,10 @@ float ReadOrRepair(EepromCalibrationMap slot, bool (*accepted)(float), float fal
     const float value = ReadCalibrationValue(slot);
     if (accepted(value))
         return value;
-    WriteCalibrationValue(slot, fallback);
+    // Four zero bytes are what a failed read leaves: the stored value may be
+    // sound, so it is not overwritten.
+    if (value != 0.0f)
+        WriteCalibrationValue(slot, fallback);
     return fallback;
 }
 

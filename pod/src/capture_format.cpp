@@ -1,5 +1,7 @@
 #include "capture_format.h"
 
+#include "little_endian.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -9,17 +11,6 @@ namespace quelb {
 namespace {
 
 constexpr size_t kNamesBytes = kSignalCount * kNameFieldBytes; // 160
-
-void putU32(uint8_t *at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint32_t getU32(const uint8_t *at)
-{
-    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
-}
 
 // The 256 analog counts as "%7.3f" volts (count × 0.078125 − 10), formatted
 // once by the C library so rounding matches printf exactly.
@@ -89,11 +80,11 @@ std::vector<uint8_t> encodeHeader(const CaptureHeader &header, CaptureKind kind)
     *at++ = header.rateCode;
     if (kind == CaptureKind::Raw)
         return out;
-    putU32(at, header.sampleCount);
+    writeLe32(at, header.sampleCount);
     at += 4;
     at = std::copy(header.bytes.begin(), header.bytes.end(), at);
     for (size_t k = 0; k < settingWordCount(kind); ++k, at += 4)
-        putU32(at, header.words[k]);
+        writeLe32(at, header.words[k]);
     if (kind == CaptureKind::Mixed)
         *at = header.lastByte;
     return out;
@@ -112,12 +103,12 @@ std::optional<CaptureHeader> decodeHeader(std::span<const uint8_t> bytes, Captur
     header.rateCode = *at++;
     if (kind == CaptureKind::Raw)
         return header;
-    header.sampleCount = getU32(at);
+    header.sampleCount = readLe32(at);
     at += 4;
     std::copy(at, at + kSettingByteCount, header.bytes.begin());
     at += kSettingByteCount;
     for (size_t k = 0; k < settingWordCount(kind); ++k, at += 4)
-        header.words[k] = getU32(at);
+        header.words[k] = readLe32(at);
     if (kind == CaptureKind::Mixed)
         header.lastByte = *at;
     return header;
@@ -127,7 +118,7 @@ std::optional<uint32_t> decodeSampleCount(std::span<const uint8_t> fileStart)
 {
     if (fileStart.size() < kSampleCountOffset + 4)
         return std::nullopt;
-    return getU32(fileStart.data() + kSampleCountOffset);
+    return readLe32(fileStart.data() + kSampleCountOffset);
 }
 
 std::optional<uint64_t> mixedSectionBytes(uint64_t fileSize)

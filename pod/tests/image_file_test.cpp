@@ -9,11 +9,13 @@ namespace {
 
 using namespace quelb::pulses;
 
-TEST(ImageFile, TheLibraryFolderHoldsTheLibrary)
+// The folder of the file that holds the library's code: here the test
+// program itself, which carries the library's objects.
+TEST(ImageFile, TheLibraryFolderHoldsTheLibrarysCode)
 {
     const auto folder = libraryFolder();
     ASSERT_FALSE(folder.empty());
-    EXPECT_TRUE(std::filesystem::exists(folder / "libquelbpod.so"));
+    EXPECT_EQ(std::filesystem::canonical(folder), std::filesystem::canonical("/proc/self/exe").parent_path());
 }
 
 TEST(ImageFile, ReadsOnlyRegularFilesThatFitThePodMemory)

@@ -1,6 +1,7 @@
 #include "sim_fixture.h"
 #include "podsim/capture.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -151,6 +152,37 @@ TEST(SimScene, MixedSignalSourcesAndTheFrontEndsError)
     EXPECT_EQ(podsim::captureModel().analogZeroVolts[1], 0.3);
     EXPECT_EQ(podsim::captureModel().analogGain[0], before.analogGain[0]);
     podsim::setCaptureModel(before);
+}
+
+TEST(SimScene, OscilloscopeSceneNoiseIsSeededAndSpikesRideOnTheirSource)
+{
+    const podsim::CaptureModel before = podsim::captureModel();
+    auto sim = podsim::loadScene("scope");
+    ASSERT_NE(sim, nullptr);
+    EXPECT_TRUE(podsim::captureModel().continuousTime);
+    const podsim::Inputs &in = sim->pods().at(0)->inputs();
+    EXPECT_NEAR(in.analog[0]->volts(0.00025), 2.5, 1e-9) << "CH1 sine at its crest";
+    const auto &ch2 = *in.analog[1];
+    EXPECT_EQ(ch2.volts(0.002), 5) << "a spike starts each millisecond";
+    EXPECT_NE(ch2.volts(0.002 + 50e-9), 5) << "and lasts about one 24 Msps sample";
+    bool varies = false;
+    for (int i = 1; i < 200; ++i) {
+        const double t = 1e-6 * i + 0.0001;
+        EXPECT_LE(std::abs(ch2.volts(t)), 0.2);
+        EXPECT_EQ(ch2.volts(t), ch2.volts(t)) << "one value per instant";
+        varies = varies || ch2.volts(t) != ch2.volts(t + 1e-6);
+    }
+    EXPECT_TRUE(varies);
+    const auto a = podsim::noiseVolts(1, 1), b = podsim::noiseVolts(1, 2);
+    EXPECT_NE(a->volts(1e-3), b->volts(1e-3)) << "the seed picks the sequence";
+    podsim::setCaptureModel(before);
+
+    std::string error;
+    for (const char *bad : {"pod 1\nanalog 1 noise -1\n", "pod 1\nanalog 1 noise 1 0x100000000\n",
+                            "pod 1\nanalog 1 spikes 1ms 0 5 dc 0\n", "pod 1\nanalog 1 spikes 1ms 1us 5\n",
+                            "pod 1\nanalog 1 spikes 1ms 1us 5 spikes 1ms 1us 5 dc 0\n",
+                            "pod 1\nanalog 1 noise 1 2 3\n"})
+        EXPECT_EQ(podsim::parseScene(bad, &error), nullptr) << bad;
 }
 
 TEST(SimScene, TheLoggersSceneCountsOnTheLinesInContinuousTime)

@@ -129,6 +129,30 @@ std::shared_ptr<AnalogSource> withSpikes(std::shared_ptr<AnalogSource> base, std
     });
 }
 
+std::shared_ptr<AnalogSource> noiseVolts(double amplitudeVolts, uint32_t seed)
+{
+    return analogFunction([=](double t) {
+        // A mix of the seed and the instant (splitmix64's finaliser).
+        uint64_t x = static_cast<uint64_t>(std::llround(t * 1e9)) + (uint64_t{seed} << 32) + 0x9E3779B97F4A7C15ull;
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+        x ^= x >> 31;
+        const double unit = static_cast<double>(x >> 11) / static_cast<double>(1ull << 53);
+        return amplitudeVolts * (2 * unit - 1);
+    });
+}
+
+std::shared_ptr<AnalogSource> periodicSpikes(std::shared_ptr<AnalogSource> base, double everySeconds,
+                                             double widthSeconds, double spikeVolts)
+{
+    return analogFunction([=](double t) {
+        const double phase = t - std::floor(t / everySeconds) * everySeconds;
+        if (phase < widthSeconds)
+            return spikeVolts;
+        return base ? base->volts(t) : 0.0;
+    });
+}
+
 uint8_t analogCount(double volts)
 {
     return static_cast<uint8_t>(std::clamp(std::lround(volts / 0.078125 + 128), 0L, 255L));

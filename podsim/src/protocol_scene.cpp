@@ -1,5 +1,6 @@
 // Scene statements and built-in scenes for protocol traffic: serial, i2c,
 // spi and ps2 (the statements are described in podsim/README.md).
+#include "podsim/i2c_slave.h"
 #include "podsim/protocols.h"
 #include "podsim/sim.h"
 #include "scene_statement.h"
@@ -145,8 +146,26 @@ void readSerial(const Statement &s, SceneBuild &scene)
     drive(scene, serialTraffic(line, f, characters), c);
 }
 
+// i2c slave <address> [bytes...]: a memory on lines 0 and 1 of the pod.
+void readI2cSlave(const Statement &s, SceneBuild &scene)
+{
+    const auto address = static_cast<uint8_t>(s.integer(2, 0, 0xFF, "slave address"));
+    std::vector<uint8_t> bytes;
+    for (size_t i = 3; i < s.size(); ++i) {
+        if (bytes.size() == 256)
+            Statement::fail("more than 256 bytes for the slave's memory");
+        bytes.push_back(static_cast<uint8_t>(s.integer(i, 0, 0xFF, "byte")));
+    }
+    attachI2cSlave(scene.currentPod(), address, bytes);
+}
+
 void readI2c(const Statement &s, SceneBuild &scene)
 {
+    // No traffic item is called "slave", so the two forms cannot be confused.
+    if (s.has(1) && s.word(1, "word") == "slave") {
+        readI2cSlave(s, scene);
+        return;
+    }
     I2cFormat f;
     Common c{.rate = &f.clockHertz, .gap = &f.gapSeconds, .lines = {{"scl", &f.scl}, {"sda", &f.sda}}};
     std::vector<I2cItem> items;
@@ -243,6 +262,8 @@ const BuiltinSceneRegistration i2cScene{
     "i2c", "pod 1\n"
            "i2c scl=1 sda=0 rate=100000 gap=200us every=5ms "
            "start 0xA0 0x00 0x10 0x51 0x56 stop start 0xA0 0x10 start 0xA1 0x51 0x56:nack stop\n"};
+// A memory at A0 on lines 0 and 1 (the I2C controller's bus), the other lines free.
+const BuiltinSceneRegistration i2cSlaveScene{"i2cslave", "pod 1\ni2c slave 0xA0 0x51 0x56 0x00 0x01\n"};
 const BuiltinSceneRegistration spiScene{
     "spi", "pod 1\n"
            "spi ss=0 sck=1 mosi=2 miso=3 rate=1000000 mode=0 gap=100us every=2ms "

@@ -31,6 +31,9 @@ const std::map<std::string, std::string> &builtinScenes()
          "analog 1 square -2.5 2.5 1000\nanalog 2 ramp -5 5 1ms\n"},
         {"logger",
          "continuous\npod 1\ncounter 1s\nanalog 1 sine 5 0.01\nanalog 2 ramp -10 10 60s\n"},
+        {"scope",
+         "continuous\npod 1\n"
+         "analog 1 sine 2.5 1000\nanalog 2 spikes 1ms 42ns 5 noise 0.2 7\n"},
         {"two", "pod 5\npod 9\n"},
         {"empty", ""},
         {"models", "pod 1 product=18\npod 2 product=19\npod 3 product=20\npod 4 vendor=0x0001\n"},
@@ -96,6 +99,20 @@ std::shared_ptr<AnalogSource> readAnalog(const Statement &s, size_t at)
         const double period = s.seconds(at + 3, kSceneMinSeconds, kSceneMaxSeconds, "ramp period");
         s.end(at + 4);
         return rampWave(from, to, period);
+    }
+    if (kind == "noise") {
+        const double amplitude = s.real(at + 1, 0, kSceneMaxVolts, "noise amplitude");
+        const auto seed = static_cast<uint32_t>(s.has(at + 2) ? s.integer(at + 2, 0, 0xFFFFFFFF, "noise seed") : 1);
+        s.end(at + 3);
+        return noiseVolts(amplitude, seed);
+    }
+    if (kind == "spikes") {
+        const double every = s.seconds(at + 1, kSceneMinSeconds, kSceneMaxSeconds, "spike period");
+        const double width = s.seconds(at + 2, kSceneMinSeconds, kSceneMaxSeconds, "spike width");
+        const double volts = s.real(at + 3, -kSceneMaxVolts, kSceneMaxVolts, "spike volts");
+        if (s.word(at + 4, "analog source") == "spikes")
+            Statement::fail("spikes over spikes");
+        return periodicSpikes(readAnalog(s, at + 4), every, width, volts);
     }
     Statement::fail("bad analog source \"" + kind + "\"");
 }

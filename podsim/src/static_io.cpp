@@ -2,6 +2,7 @@
 // line driven), states sent on 0x02 are put on the lines one per pace
 // period and the last one is held, and {mode, n} asks for n readings on
 // 0x86, taken after every state received before it was put out.
+#include "podsim/i2c_slave.h"
 #include "podsim/sim.h"
 
 #include <deque>
@@ -47,7 +48,7 @@ public:
             if (t->length >= 3) {
                 mask_ = t->data[0];
                 const uint16_t count = static_cast<uint16_t>(t->data[1] << 8 | t->data[2]);
-                pod.recordOutput(mask_, levels_);
+                putOut(pod);
                 if (count)
                     asked_.push_back(count);
             }
@@ -55,7 +56,7 @@ public:
         } else if (address == kStates) {
             for (uint32_t i = 0; i < t->length; ++i) {
                 levels_ = t->data[i];
-                pod.recordOutput(mask_, levels_);
+                putOut(pod);
                 pod.advanceTime(paceNs_);
             }
             pod.completeOut(address);
@@ -70,6 +71,14 @@ public:
     }
 
 private:
+    // The lines take the state; a slave on the bus sees it.
+    void putOut(Pod &pod)
+    {
+        pod.recordOutput(mask_, levels_);
+        if (const auto slave = i2cSlaveOf(pod))
+            slave->step(mask_, levels_);
+    }
+
     void answerReadings(Pod &pod)
     {
         while (!asked_.empty() && pod.pending(kReadings)) {

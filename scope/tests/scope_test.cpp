@@ -239,6 +239,23 @@ TEST_F(Scope, SizeChosenMidCaptureEndsItAndRemakesTheBuffers)
     EXPECT_EQ(module->BrokenCaptureCount, 0);
 }
 
+TEST_F(Scope, ExitWhileWaitingStopsTheCaptureWaitsAndEnds)
+{
+    auto pod = plug();
+    pod->setAnalog(0, podsim::dcVolts(0.0));
+    open();
+    form->NormalMode->setChecked(true);
+    module->Acquire_Click();
+    ASSERT_TRUE(module->Streaming);
+    const uint32_t before = services.tickMs();
+    module->EndProgram();
+    EXPECT_FALSE(module->Capturing);
+    EXPECT_FALSE(module->Streaming);
+    EXPECT_GE(services.tickMs() - before, 500u);
+    EXPECT_EQ(services.endRequests, 1);
+    EXPECT_FALSE(form->Timer4.isActive());
+}
+
 TEST_F(Scope, PersistPilesUpUntilAChangeOrClear)
 {
     open();
@@ -260,6 +277,66 @@ TEST_F(Scope, PersistPilesUpUntilAChangeOrClear)
 
     module->ClearScreenClick();
     EXPECT_EQ(pixel(5, 3), QColor(0, 0, 0));
+}
+
+TEST_F(Scope, AutoSetupFindsTheTimeBaseVoltsAndMiddleOfASquare)
+{
+    auto pod = plug();
+    pod->setAnalog(0, podsim::squareWave(0, 3.3, 1000));
+    open();
+    module->Command23Click();
+    EXPECT_TRUE(module->RunMode);
+    EXPECT_TRUE(form->Timer4.isActive());
+    EXPECT_EQ(form->Command24->text(), QStringLiteral("Stop"));
+    EXPECT_TRUE(module->TimebaseFits);
+    EXPECT_EQ(module->VoltsDivIndex, 1);   // 1 V/div for 3.28 V peak to peak
+    EXPECT_EQ(form->VScroll1->value(), 16);
+    EXPECT_EQ(form->Ch1Offset->value(), 16);
+    EXPECT_TRUE(form->AutoMode->isChecked());
+}
+
+TEST_F(Scope, AutoSetupOnDcGivesTheTimeBaseBackAndRunResumes)
+{
+    auto pod = plug();
+    pod->setAnalog(0, podsim::dcVolts(1.0));
+    open();
+    const int volts = module->VoltsDivIndex;
+    module->Command23Click();
+    EXPECT_EQ(module->TimebaseIndex, 16);
+    EXPECT_EQ(module->VoltsDivIndex, volts);
+    EXPECT_EQ(form->VScroll1->value(), 10);
+    EXPECT_TRUE(module->RunMode);
+    EXPECT_TRUE(form->Timer4.isActive());
+}
+
+TEST_F(Scope, ZeroVoltsLiesOnTheMiddleRowWideOrThin)
+{
+    auto pod = plug();
+    pod->setAnalog(0, podsim::dcVolts(0.0));
+    open();
+    module->FreeRunNext = true;   // DC never triggers: one free-running capture
+    module->Acquire_Click();
+    ASSERT_TRUE(pollToEnd());
+    auto &trace = *form->Analog.Wave8;
+    const int x = trace.width() / 4, h = trace.height();   // off the trigger mark
+    const auto greenRows = [&] {
+        int rows = 0;
+        for (int y = h / 2 - 4; y <= h / 2 + 4; ++y)
+            rows += pixel(x, y) == QColor(0, 255, 0);
+        return rows;
+    };
+    EXPECT_EQ(greenRows(), 3);
+    EXPECT_EQ(pixel(x, h / 2), QColor(0, 255, 0));
+    form->Wide->setChecked(false);
+    module->RefreshDisplay();
+    EXPECT_EQ(greenRows(), 1);
+
+    // A trace wider than the old 2001-column arrays draws to its right edge.
+    for (auto *logic : form->Display.Wave)
+        logic->resize(2500, logic->height());
+    trace.resize(2500, trace.height());
+    module->RefreshDisplay();
+    EXPECT_EQ(pixel(2400, h / 2), QColor(0, 255, 0));
 }
 
 TEST_F(Scope, KnobHoldsAndTurnsTheTimeBaseKeepingTheCentre)

@@ -142,6 +142,10 @@ TEST_F(CalibrationOnPod, StartUpKeepsValuesInRangeAndRepairsTheOthers)
           .Ch2ZeroCount = 127.3f},
          {*EncodeCalibrationValue(0.0775f), *EncodeCalibrationValue(0.08f), defaultZero,
           *EncodeCalibrationValue(127.3f)}},
+        {"four zero bytes, as a failed read leaves, get the default in memory only",
+         {Bytes{}, defaultGain, Bytes{}, defaultZero},
+         {},
+         {Bytes{}, defaultGain, Bytes{}, defaultZero}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

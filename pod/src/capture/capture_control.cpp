@@ -6,6 +6,7 @@
 #include "capture/capture_threads.h"
 #include "capture/unroll.h"
 #include "clock.h"
+#include "little_endian.h"
 
 namespace quelb {
 namespace {
@@ -280,7 +281,7 @@ ChannelCalibration ReadChannelCalibration(CaptureLink &link, uint32_t channelCod
     auto fixed = [&link](uint32_t address) {
         uint8_t bytes[4] = {};
         link.readEeprom(address, 4, bytes);
-        const uint32_t raw = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t{bytes[3]} << 24;
+        const uint32_t raw = readLe32(bytes);
         return static_cast<uint32_t>(raw / 16777216.0 * 1048576.0);
     };
     const bool ch1 = channelCode == 3;

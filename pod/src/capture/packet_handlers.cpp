@@ -116,9 +116,6 @@ void handleRingBlock(LibraryState &ls, const uint8_t *block, uint32_t n, bool tw
 
 } // namespace
 
-uint32_t CaptureFreeSpace(const LibraryState &ls) { return freeSpace(ls.capture, ringBytes(ls, false)); }
-uint32_t CaptureFreeSpace16(const LibraryState &ls) { return freeSpace(ls.capture, ringBytes(ls, true)); }
-
 void HandleCapturePacket(LibraryState &ls, uint8_t *block, uint32_t n)
 {
     CaptureState &cs = ls.capture;

@@ -8,10 +8,6 @@
 
 namespace quelb {
 
-// Free ring space F for a ring of ringBytes (Capacity, or 2 x Capacity).
-uint32_t CaptureFreeSpace(const LibraryState &ls);
-uint32_t CaptureFreeSpace16(const LibraryState &ls);
-
 // Internal clock: n is always a whole block.
 void HandleCapturePacket(LibraryState &ls, uint8_t *block, uint32_t n);
 // External clock: n is what the transfer delivered (0 to one block).

@@ -2,6 +2,7 @@
 
 #include "buffers.h"
 #include "file_io.h"
+#include "little_endian.h"
 
 #include <algorithm>
 #include <array>
@@ -40,13 +41,8 @@ std::optional<SampleRange> readStoredRange(const InputFile &file, size_t capacit
     std::array<uint8_t, kScratchHeaderBytes> header{};
     if (file.readAt(0, header) != header.size())
         return std::nullopt;
-    const auto word = [&header](size_t at) {
-        return static_cast<int32_t>(static_cast<uint32_t>(header[at]) | static_cast<uint32_t>(header[at + 1]) << 8 |
-                                    static_cast<uint32_t>(header[at + 2]) << 16 |
-                                    static_cast<uint32_t>(header[at + 3]) << 24);
-    };
-    const int32_t first = word(0);
-    const int32_t last = word(4);
+    const auto first = static_cast<int32_t>(readLe32(&header[0]));
+    const auto last = static_cast<int32_t>(readLe32(&header[4]));
     const auto fits = [capacity](int32_t index) { return index >= 0 && static_cast<size_t>(index) < capacity; };
     if (!fits(first) || !fits(last))
         return std::nullopt;
@@ -116,10 +112,8 @@ bool saveRange(std::span<const uint8_t> pattern, const char *fileName, int32_t f
     if (!file.isOpen())
         return false;
     std::array<uint8_t, 8> header{};
-    for (size_t i = 0; i < 4; ++i) {
-        header[i] = static_cast<uint8_t>(range.first >> (8 * i));
-        header[4 + i] = static_cast<uint8_t>(range.last >> (8 * i));
-    }
+    writeLe32(&header[0], range.first);
+    writeLe32(&header[4], range.last);
     return file.writeAll(header.data(), header.size()) &&
            file.writeAll(pattern.data() + range.first, range.count());
 }

@@ -4,6 +4,8 @@
 // by casting a struct over the bytes.
 #include <cstdint>
 
+#include "little_endian.h"
+
 namespace quelb::usb {
 
 struct TransferHeader {
@@ -31,22 +33,10 @@ struct TransferHeader {
     static void writeStatus(uint8_t *bytes, uint32_t requestStatus, uint32_t usbStatus);
 };
 
-// Little-endian helpers shared by the layer and its backends.
-inline uint16_t readLe16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t readLe32(const uint8_t *p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline void writeLe16(uint8_t *p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void writeLe32(uint8_t *p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+// The layer and its backends read and write its fields with these.
+using quelb::readLe16;
+using quelb::readLe32;
+using quelb::writeLe16;
+using quelb::writeLe32;
 
 } // namespace quelb::usb

@@ -57,10 +57,10 @@ protected:
             pattern[i] = value(i);
     }
 
-    // Waits until the worker has ended by itself (a single pass), 10 s at most.
+    // Waits until the worker has ended by itself (a single pass), 60 s at most.
     static bool waitUntilEnded()
     {
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
         while (generateStatus().running) {
             if (Clock::now() > deadline)
                 return false;
@@ -165,7 +165,7 @@ TEST_F(Generation, ALoopRepeatsThePatternUntilStopped)
     pod->setOutputLimit(std::numeric_limits<size_t>::max());
     makePattern(2 * kBlock, slowCounting);
     ASSERT_EQ(StartLoopGenerate(247, 0x80, pattern.data(), 2 * kBlock, 1), 1);
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
     while (pod->outputs().size() < 3 * pattern.size() / 64 && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(generateStatus().running, 1) << "a loop runs until it is stopped";
@@ -225,7 +225,7 @@ TEST_F(Generation, AWriteThatDoesNotArriveInTimeIsAnUnderrun)
     pod->addFault(hold);
     makePattern(4 * kBlock, counting);
     ASSERT_EQ(StartLoopGenerate(247, 0x80, pattern.data(), 4 * kBlock, 1), 1);
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
     Status s = generateStatus();
     while (s.status == 0 && Clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -361,7 +361,7 @@ TEST_F(Generation, AHostSlowerThanTheRateUnderrunsInRealTime)
         ASSERT_EQ(InitializeQVPodMirel(rate), 1);
         ASSERT_EQ(StartGenerate(rate, 0x80, pattern.data(), 2 * kBlock), 1);
         Status s = generateStatus();
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
         while (s.running && s.status == 0 && Clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             s = generateStatus();

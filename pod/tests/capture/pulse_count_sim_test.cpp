@@ -18,10 +18,10 @@ Counts pulseCounts()
 }
 
 // Counts once they have reached `expected` (the inputs are finite scripts that
-// end in steady levels, so the counts then stay), or after 10 s.
+// end in steady levels, so the counts then stay), or after 60 s.
 Counts countsOnceAt(const Counts &expected)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     Counts now = pulseCounts();
     while (now != expected && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

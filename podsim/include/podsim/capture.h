@@ -74,6 +74,14 @@ std::shared_ptr<AnalogSource> rampWave(double fromVolts, double toVolts, double 
 std::shared_ptr<AnalogSource> withSpikes(std::shared_ptr<AnalogSource> base, std::vector<double> spikeSeconds,
                                          double widthSeconds, double spikeVolts);
 
+// Noise uniform in [-amplitude, amplitude]: one value per instant (the
+// nanosecond), the same for the same seed and instant.
+std::shared_ptr<AnalogSource> noiseVolts(double amplitudeVolts, uint32_t seed);
+// `base`, except for `widthSeconds` at the start of every period, where it
+// reads `spikeVolts` (a width of one sample period gives one-sample spikes).
+std::shared_ptr<AnalogSource> periodicSpikes(std::shared_ptr<AnalogSource> base, double everySeconds,
+                                             double widthSeconds, double spikeVolts);
+
 // The analog count (0..255) the pod reports for a voltage: 128 at 0 V,
 // 0.078125 V per count.
 uint8_t analogCount(double volts);

@@ -1,0 +1,163 @@
+// MsoModule: the Calibrate command and its averaged calibration captures.
+#include "msoform.h"
+#include "msomodule.h"
+
+#include "numtext.h"
+#include "timetext.h"
+#include "wait.h"
+
+#include <quelbpod/quelbpod.h>
+
+#include <QAction>
+#include <cmath>
+#include <vector>
+
+namespace quelb::mso {
+
+namespace {
+
+const QString StopFirst = QStringLiteral("Stop the Oscilloscope by pressing the STOP button before calibrating");
+
+// A value as the messages show it: a single's general form, no leading blank.
+QString shown(float v)
+{
+    return QString::fromStdString(numtext::strSingle(v)).trimmed();
+}
+
+// Holds the controls that would start other pod activity, free the buffers
+// or read them half-written off while a calibration capture runs.
+class ControlsHeld {
+public:
+    explicit ControlsHeld(MsoForm &f)
+    {
+        for (QWidget *w : {static_cast<QWidget *>(f.PodList), static_cast<QWidget *>(f.SizeList),
+                           static_cast<QWidget *>(f.Command16), static_cast<QWidget *>(f.Command18)})
+            hold(w);
+        for (QAction *a : {f.RateTestMenu, f.SaveAsMenu, f.OpenMenu, f.MenuText})
+            hold(a);
+    }
+    ~ControlsHeld()
+    {
+        for (auto &[object, enabled] : held_)
+            object->setProperty("enabled", enabled);
+    }
+    ControlsHeld(const ControlsHeld &) = delete;
+    ControlsHeld &operator=(const ControlsHeld &) = delete;
+
+private:
+    void hold(QObject *object)
+    {
+        held_.emplace_back(object, object->property("enabled").toBool());
+        object->setProperty("enabled", false);
+    }
+    std::vector<std::pair<QObject *, bool>> held_;
+};
+
+} // namespace
+
+std::optional<float> MsoModule::MeasureChannelAverage(int16_t channel)
+{
+    if (DemoMode)
+        return 0.0f;
+    if (Capturing) {
+        services().messageBox(&msoForm(), StopFirst);
+        return 0.0f;
+    }
+    std::fill(TriggerConditions.begin(), TriggerConditions.end(), instrument::DontCare);
+    BuildTriggerPatterns();
+    const int32_t count = std::min(1065535, NumberOfSamples);
+    const uint32_t post = static_cast<uint32_t>(std::nearbyint(count + 65536.0)) & 0xFFFF0000u;
+    LastResult = StartCapture16Bit(channel, 0, 0, RateCode, 2, TriggerPatterns.data(), TriggerSteps, LogicBuffer,
+                                   ScopeBuffer, static_cast<uint32_t>(count), post);
+
+    // A capture that has not ended within its own duration and 5 s is given up.
+    const uint32_t limit = static_cast<uint32_t>(count * display::NsPerSample(RateCode) / 1e6) + 5000;
+    const uint32_t start = services().tickMs();
+    capturerun::CaptureRun &run = msoForm().Mso().Run();
+    const ControlsHeld held(msoForm());
+    for (;;) {
+        toolkit::yieldOnce();
+        capturerun::CaptureStatusValues s;
+        LastResult = CaptureStatus(&s.StatusBreaks, &s.StatusRunning, &s.StatusTriggered, &s.StatusStart,
+                                   &s.StatusEnd, &s.TriggerSample, &s.StatusFull);
+        if (s.StatusRunning == 0 || LastResult != 0) {
+            if (s.StatusBreaks != 0) {
+                StopCapture16();
+                return std::nullopt;
+            }
+            run.EndCapture();
+            break;
+        }
+        if (services().tickMs() - start > limit) {
+            StopCapture16();
+            return std::nullopt;
+        }
+    }
+    double sum = 0;
+    for (int32_t i = 0; i < count; ++i)
+        sum += ScopeData(i);
+    return static_cast<float>(sum / count);
+}
+
+void MsoModule::GainClick()
+{
+    if (DemoMode)
+        return;
+    if (Capturing) {
+        services().messageBox(&msoForm(), StopFirst);
+        return;
+    }
+    const toolkit::LongOperation calibration;
+    if (!calibration.started())
+        return;
+    // The calibration captures are read as raw converter counts.
+    const calibration::CalibrationValues before = Calibration;
+    Calibration = calibration::CalibrationValues{};
+    MsoForm *owner = &msoForm();
+    auto failed = [&] { services().messageBox(owner, QStringLiteral("Calibration capture failed")); };
+
+    float zero[2] = {};
+    const char *names[2] = {"CH1", "CH2"};
+    const int16_t codes[2] = {3, 2};
+    const uint32_t zeroAddress[2] = {104, 108};
+    for (int c = 0; c < 2; ++c) {
+        services().messageBox(owner, QStringLiteral("Connect %1 to GND and press OK").arg(names[c]));
+        const std::optional<float> z = MeasureChannelAverage(codes[c]);
+        if (!z)
+            return failed();
+        zero[c] = *z;
+        calibration::WriteCalibrationValue(zeroAddress[c], zero[c]);
+        services().messageBox(owner, QStringLiteral("%1 Offset ").arg(names[c]) + shown(zero[c]));
+    }
+
+    float gain[2] = {before.Ch1VoltsPerCount, before.Ch2VoltsPerCount};
+    const uint32_t gainAddress[2] = {96, 100};
+    QString lastVolts;
+    for (int c = 0; c < 2; ++c) {
+        services().messageBox(owner, QStringLiteral("Connect %1 to 9V source and press OK.").arg(names[c]));
+        const std::optional<float> m = MeasureChannelAverage(codes[c]);
+        if (!m)
+            return failed();
+        const QString entered = services().inputBox(owner, QStringLiteral("Enter the actual Voltage input (via multimeter)"),
+                                                    QString(), lastVolts);
+        const float volts = static_cast<float>(numtext::val(entered.toStdString()));
+        lastVolts = shown(volts);
+        const float g = volts / (*m - zero[c]);
+        // A gain the EEPROM cannot hold (equal readings, negative, too large)
+        // is not written; the channel keeps the gain it had before.
+        if (calibration::EncodeCalibrationValue(g)) {
+            calibration::WriteCalibrationValue(gainAddress[c], g);
+            gain[c] = g;
+        }
+        QString text = QStringLiteral("%1 Slope ").arg(names[c]) + shown(g);
+        if (c == 0)
+            text += QStringLiteral(" Count ") + shown(*m);
+        services().messageBox(owner, text);
+    }
+    Calibration.Ch1ZeroCount = zero[0];
+    Calibration.Ch2ZeroCount = zero[1];
+    Calibration.Ch1VoltsPerCount = gain[0];
+    Calibration.Ch2VoltsPerCount = gain[1];
+}
+
+} // namespace quelb::mso

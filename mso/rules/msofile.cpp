@@ -1,0 +1,72 @@
+#include "msofile.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quelb::mso {
+
+namespace {
+
+uint32_t le32(const uint8_t *p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+} // namespace
+
+std::optional<MsoFileHeader> ReadMsoFileHeader(const uint8_t *bytes, size_t size)
+{
+    if (bytes == nullptr || size < MsoFileHeaderBytes)
+        return std::nullopt;
+    MsoFileHeader header;
+    header.rateCode = bytes[160];
+    header.sampleCount = le32(bytes + 161);
+    for (size_t k = 0; k < header.words.size(); ++k)
+        header.words[k] = le32(bytes + 200 + 4 * k);
+    header.analogMode = bytes[252];
+    return header;
+}
+
+bool MsoFileHeaderUsable(const MsoFileHeader &header, uint32_t maxSamples, uint64_t fileSize)
+{
+    const uint32_t count = header.sampleCount;
+    const uint32_t timebase = header.words[MsoFileHeader::Timebase];
+    const uint32_t volts = header.words[MsoFileHeader::VoltsDiv];
+    return count >= 1 && count <= maxSamples && fileSize >= MsoFileHeaderBytes + 2 * uint64_t{count} &&
+           timebase <= 23 && timebase != 21 && (volts <= 4 || volts == 7) && header.analogMode <= 4;
+}
+
+uint8_t AnalogModeOfFile(uint8_t stored)
+{
+    return stored >= 3 ? static_cast<uint8_t>(stored - 2) : stored;
+}
+
+uint32_t TriggerLevelToFile(int levelBar)
+{
+    return static_cast<uint32_t>(std::nearbyint((levelBar / 10.0 + 10) * 256 / 20));
+}
+
+int TriggerLevelFromFile(uint32_t stored)
+{
+    const double bar = std::floor(10 * (static_cast<int32_t>(stored) * 20.0 / 256 - 10));
+    return static_cast<int>(std::clamp(bar, -100.0, 100.0));
+}
+
+uint32_t YCursorToFile(float volts)
+{
+    const double stored = std::clamp(std::floor(static_cast<double>(volts) * 65536), -2147483648.0, 2147483647.0);
+    return static_cast<uint32_t>(static_cast<int32_t>(stored));
+}
+
+float YCursorFromFile(uint32_t stored)
+{
+    return static_cast<float>(static_cast<int32_t>(stored) / 65536.0);
+}
+
+int OffsetFromFile(uint32_t stored)
+{
+    return std::clamp(static_cast<int32_t>(stored), -100, 100);
+}
+
+} // namespace quelb::mso

@@ -1,0 +1,102 @@
+// The mixed-signal file header: reading, the checks before opening and the
+// conversions of the analog settings.
+#include "msofile.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace quelb::mso;
+
+namespace {
+
+TEST(MsoFile, TriggerLevelRoundTrips)
+{
+    struct Case { int bar; uint32_t stored; int back; };
+    for (const Case c : {Case{0, 128, 0}, Case{-50, 64, -50}, Case{100, 256, 100}, Case{-99, 1, -100},
+                         Case{-100, 0, -100}}) {
+        EXPECT_EQ(TriggerLevelToFile(c.bar), c.stored) << c.bar;
+        EXPECT_EQ(TriggerLevelFromFile(c.stored), c.back) << c.bar;
+    }
+    // A count no program writes still gives a value the bar holds.
+    EXPECT_EQ(TriggerLevelFromFile(1000), 100);
+    EXPECT_EQ(TriggerLevelFromFile(0xFFFFFFFFu), -100);
+}
+
+TEST(MsoFile, YCursorsInSixtyFourThousandthsRoundedDown)
+{
+    EXPECT_EQ(YCursorToFile(1.5f), 98304u);
+    EXPECT_EQ(static_cast<int32_t>(YCursorToFile(-0.3f)), -19661);
+    EXPECT_FLOAT_EQ(YCursorFromFile(98304), 1.5f);
+    EXPECT_NEAR(YCursorFromFile(static_cast<uint32_t>(-19661)), -0.3f, 1.0 / 65536);
+    EXPECT_EQ(OffsetFromFile(static_cast<uint32_t>(-150)), -100);
+    EXPECT_EQ(OffsetFromFile(37), 37);
+}
+
+TEST(MsoFile, AnalogModesOfBothPrograms)
+{
+    const uint8_t expected[] = {0, 1, 2, 1, 2};
+    for (uint8_t stored = 0; stored <= 4; ++stored)
+        EXPECT_EQ(AnalogModeOfFile(stored), expected[stored]);
+}
+
+TEST(MsoFile, HeaderReadAtItsOffsets)
+{
+    std::vector<uint8_t> bytes(MsoFileHeaderBytes, 0);
+    bytes[160] = 247;
+    bytes[161] = 0x10;   // 0x00010010 samples
+    bytes[163] = 0x01;
+    for (size_t k = 0; k < 13; ++k)
+        bytes[200 + 4 * k] = static_cast<uint8_t>(k + 1);
+    bytes[251] = 0xFF;   // word 13's top byte
+    bytes[252] = 2;
+    const auto header = ReadMsoFileHeader(bytes.data(), bytes.size());
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(header->rateCode, 247);
+    EXPECT_EQ(header->sampleCount, 0x00010010u);
+    EXPECT_EQ(header->words[MsoFileHeader::TriggerPosition], 1u);
+    EXPECT_EQ(header->words[MsoFileHeader::VoltsDiv], 9u);
+    EXPECT_EQ(header->words[MsoFileHeader::TriggerLevel], 0xFF00000Du);
+    EXPECT_EQ(header->analogMode, 2);
+    EXPECT_FALSE(ReadMsoFileHeader(bytes.data(), MsoFileHeaderBytes - 1).has_value());
+}
+
+TEST(MsoFile, HeaderChecks)
+{
+    MsoFileHeader good;
+    good.sampleCount = 1000;
+    good.words[MsoFileHeader::Timebase] = 16;
+    good.words[MsoFileHeader::VoltsDiv] = 7;
+    const uint64_t whole = MsoFileHeaderBytes + 2000;
+    EXPECT_TRUE(MsoFileHeaderUsable(good, 1000, whole));
+
+    struct Case { const char *what; uint32_t count, timebase, volts; uint8_t mode; uint64_t size; };
+    const Case bad[] = {
+        {"count 0", 0, 16, 7, 0, whole},
+        {"count above the cap", 1001, 16, 7, 0, MsoFileHeaderBytes + 2002},
+        {"truncated", 1000, 16, 7, 0, whole - 1},
+        {"time base 21", 1000, 21, 7, 0, whole},
+        {"time base 24", 1000, 24, 7, 0, whole},
+        {"volts index 5", 1000, 16, 5, 0, whole},
+        {"volts index 8", 1000, 16, 8, 0, whole},
+        {"mode 7", 1000, 16, 7, 7, whole},
+    };
+    for (const Case &c : bad) {
+        MsoFileHeader h = good;
+        h.sampleCount = c.count;
+        h.words[MsoFileHeader::Timebase] = c.timebase;
+        h.words[MsoFileHeader::VoltsDiv] = c.volts;
+        h.analogMode = c.mode;
+        EXPECT_FALSE(MsoFileHeaderUsable(h, 1000, c.size)) << c.what;
+    }
+    for (uint32_t volts : {0u, 4u})
+        for (uint32_t timebase : {0u, 20u, 22u, 23u}) {
+            MsoFileHeader h = good;
+            h.words[MsoFileHeader::VoltsDiv] = volts;
+            h.words[MsoFileHeader::Timebase] = timebase;
+            h.analogMode = 4;
+            EXPECT_TRUE(MsoFileHeaderUsable(h, 1000, whole)) << volts << " " << timebase;
+        }
+}
+
+} // namespace

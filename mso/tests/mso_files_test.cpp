@@ -1,0 +1,224 @@
+// Capture files, text export and printing of the mixed-signal window, in
+// demo mode (the library's buffers are filled by the test).
+#include "mso_fixture.h"
+
+#include "triggerpictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScrollBar>
+#include <QtEndian>
+
+namespace {
+
+class MsoFiles : public Mso {
+protected:
+    void SetUp() override
+    {
+        Mso::SetUp();
+        form->Load();
+        for (int32_t i = 0; i < module->NumberOfSamples; ++i)
+            module->ScopeBuffer[i] = static_cast<uint8_t>(i * 7);
+    }
+
+    QString path(const QString &name) const { return QDir(directory()).filePath(name); }
+
+    void save(const QString &file)
+    {
+        services.fileAnswers.push_back(file);
+        form->Command16->click();
+    }
+    void open(const QString &file)
+    {
+        services.fileAnswers.push_back(file);
+        form->Command18->click();
+    }
+
+    static QByteArray contents(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static uint32_t word(const QByteArray &bytes, int offset)
+    {
+        return qFromLittleEndian<uint32_t>(bytes.constData() + offset);
+    }
+};
+
+TEST_F(MsoFiles, SavedSlotsAtTheirOffsets)
+{
+    form->Command19->click();   // CH2
+    module->CursorX = 100;
+    module->CursorO = 300;
+    module->CursorY1 = 1.5f;
+    module->CursorY2 = -0.3f;
+    form->Ch1Offset->setValue(-37);
+    form->VScroll1->setValue(-50);
+    module->TriggerConditions[32] = 2;
+    form->SignalLabel[0]->setText("Clock");
+    save(path("a.qdc"));
+
+    ASSERT_EQ(services.fileDialogs.back().filter, "All Files (*.*);;Capture Files (*.qdc)");
+    const QByteArray bytes = contents(path("a.qdc"));
+    const int32_t n = module->NumberOfSamples;
+    ASSERT_EQ(bytes.size(), 253 + 2 * n);
+    EXPECT_EQ(bytes.left(5), "Clock");
+    EXPECT_EQ(uint8_t(bytes[160]), module->RateCode);
+    EXPECT_EQ(word(bytes, 161), uint32_t(n));
+    EXPECT_EQ(word(bytes, 212), 16u);                          // time base index
+    EXPECT_EQ(word(bytes, 216), 2u);                           // CH2
+    EXPECT_EQ(word(bytes, 220), 100u);
+    EXPECT_EQ(word(bytes, 224), 300u);
+    EXPECT_EQ(word(bytes, 228), 0u);                           // demo: no pod
+    EXPECT_EQ(word(bytes, 232), 7u);                           // volts index
+    EXPECT_EQ(int32_t(word(bytes, 236)), -37);
+    EXPECT_EQ(word(bytes, 240), 98304u);
+    EXPECT_EQ(int32_t(word(bytes, 244)), -19661);
+    EXPECT_EQ(word(bytes, 248), 64u);
+    EXPECT_EQ(uint8_t(bytes[252]), 2);
+    EXPECT_TRUE(services.messages.isEmpty());
+}
+
+TEST_F(MsoFiles, OpenRestoresTheWindowAndKeepsTheOtherChannelsSamples)
+{
+    form->Command19->click();   // CH2: the samples below are CH2's
+    for (int32_t i = 0; i < module->NumberOfSamples; ++i)
+        module->ScopeBuffer[i] = static_cast<uint8_t>(i * 7);
+    module->CursorY1 = 1.5f;
+    form->Ch1Offset->setValue(50);
+    form->VScroll1->setValue(-99);
+    form->SignalLabel[5]->setText("Data");
+    module->TriggerConditions[32] = 1;
+    module->TriggerConditions[4] = 3;
+    module->VoltsDivIndex = 2;
+    module->SetTimebase(10);
+    module->CenterSample = 5000;
+    save(path("b.qdc"));
+
+    form->Command15->click();   // CH1 clears the analog samples
+    form->Ch1Offset->setValue(0);
+    form->VScroll1->setValue(0);
+    form->SignalLabel[5]->setText("");
+    module->TriggerConditions[32] = 0;
+    module->TriggerConditions[4] = 0;
+    module->VoltsDivIndex = 7;
+    module->SetTimebase(16);
+    module->DataValid = false;
+    open(path("b.qdc"));
+
+    EXPECT_TRUE(services.messages.isEmpty()) << services.messages.join("|").toStdString();
+    EXPECT_TRUE(module->DataValid);
+    EXPECT_EQ(module->ChannelText, "2");
+    EXPECT_EQ(form->SignalLabel8->text(), "CH 2");
+    EXPECT_EQ(ScopeData(1), 7);
+    EXPECT_EQ(ScopeData(1000), uint8_t(7000));
+    EXPECT_EQ(module->CursorY1, 1.5f);
+    EXPECT_EQ(form->Ch1Offset->value(), 50);
+    EXPECT_EQ(form->VScroll1->value(), -100);
+    EXPECT_EQ(form->SignalLabel[5]->text(), "Data");
+    EXPECT_EQ(module->TriggerConditions[4], 3);
+    EXPECT_EQ(module->VoltsDivIndex, 2);
+    EXPECT_EQ(module->TimebaseIndex, 10);
+    EXPECT_EQ(module->TriggerConditions[32], 1);
+    EXPECT_EQ(form->Trig32->icon().cacheKey(), form->Rise.cacheKey());
+}
+
+TEST_F(MsoFiles, StoredSettingsMendedOnOpen)
+{
+    save(path("c.qdc"));
+    QByteArray bytes = contents(path("c.qdc"));
+    qToLittleEndian<uint32_t>(5, bytes.data() + 200);           // trigger position 5
+    bytes[252] = 4;                                             // the oscilloscope's falling edge
+    QFile f(path("d.qdc"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    open(path("d.qdc"));
+    EXPECT_EQ(form->Acquisition.TriggerPositionScroll->value(), 10);
+    EXPECT_EQ(module->TriggerConditions[32], 2);
+    EXPECT_EQ(form->Trig32->icon().cacheKey(), form->Fall.cacheKey());
+}
+
+TEST_F(MsoFiles, AnUnusableFileChangesNothing)
+{
+    save(path("good.qdc"));
+    const QByteArray good = contents(path("good.qdc"));
+    struct Case { const char *what; int offset; uint32_t value; bool word; int size; };
+    const Case cases[] = {
+        {"rate 99", 160, 99, false, -1},
+        {"time base 21", 212, 21, true, -1},
+        {"volts index 5", 232, 5, true, -1},
+        {"analog mode 7", 252, 7, false, -1},
+        {"count 0", 161, 0, true, -1},
+        {"count above the cap", 161, uint32_t(module->MaxSamples) + 1, true, -1},
+        {"truncated", 0, 0, false, int(good.size()) - 1},
+        {"header only part", 0, 0, false, 200},
+    };
+    form->VScroll1->setValue(30);
+    module->SetTimebase(12);
+    const int32_t samples = module->NumberOfSamples;
+    for (const Case &c : cases) {
+        QByteArray bytes = good;
+        if (c.size >= 0)
+            bytes.truncate(c.size);
+        else if (c.word)
+            qToLittleEndian<uint32_t>(c.value, bytes.data() + c.offset);
+        else
+            bytes[c.offset] = static_cast<char>(c.value);
+        const QString file = path("bad.qdc");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        services.messages.clear();
+        open(file);
+        EXPECT_EQ(services.messages, QStringList{"Could Not Read " + file}) << c.what;
+        EXPECT_EQ(module->NumberOfSamples, samples) << c.what;
+        EXPECT_EQ(module->TimebaseIndex, 12) << c.what;
+        EXPECT_EQ(form->VScroll1->value(), 30) << c.what;
+        EXPECT_EQ(ScopeData(1), 7) << c.what;
+    }
+}
+
+TEST_F(MsoFiles, CancelledOpenNamesNoFile)
+{
+    form->Command18->click();
+    EXPECT_EQ(services.messages, QStringList{"Could Not Read "});
+}
+
+TEST_F(MsoFiles, ExportListsTheSamplesBetweenTheCursorsEitherWay)
+{
+    module->CursorX = 10;
+    module->CursorO = 20;
+    services.fileAnswers.push_back(path("up.txt"));
+    form->MenuText->trigger();
+    module->CursorX = 20;
+    module->CursorO = 10;
+    services.fileAnswers.push_back(path("down.txt"));
+    form->MenuText->trigger();
+    const QByteArray up = contents(path("up.txt"));
+    EXPECT_FALSE(up.isEmpty());
+    EXPECT_EQ(up, contents(path("down.txt")));
+    EXPECT_EQ(form->MenuText->text(), "Exort To Text File");
+    EXPECT_TRUE(services.messages.isEmpty());
+
+    // A file that cannot be written is reported like a failed Save.
+    services.fileAnswers.push_back(path("no/such/dir/x.txt"));
+    form->MenuText->trigger();
+    EXPECT_EQ(services.messages, QStringList{"Could Not Write " + path("no/such/dir/x.txt")});
+}
+
+TEST_F(MsoFiles, PrintMenuPrintsEachCopyAndTheButtonNothing)
+{
+    services.tickStep = 250;
+    form->show();
+    form->Command17->click();
+    EXPECT_TRUE(services.printJobs.isEmpty());
+    EXPECT_EQ(services.printerDialogs, 0);
+    services.printerCopies = {3};
+    form->PrintMenu->trigger();
+    EXPECT_EQ(services.printJobs.size(), 3);
+}
+
+} // namespace

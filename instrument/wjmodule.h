@@ -58,7 +58,7 @@ public:
     bool OverviewDragging = false; // pressed in the overview and not yet released
     bool WaveMouseDown = false;
     int WaveDownButton = 0;        // 1 left, 2 right, 4 middle
-    float WaveDownX = 0;           // x of the press, then the last drag anchor
+    double WaveDownX = 0;          // x of the press, then the last drag anchor
     bool WaveDragged = false;      // the press turned into a drag: no click zoom
 
     // ---- procedures ----

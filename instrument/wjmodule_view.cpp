@@ -114,7 +114,7 @@ void WJModule::WaveMouseDownEvent(int, int button, double x, double)
     WaveMouseDown = true;
     WaveDragged = false;
     WaveDownButton = button;
-    WaveDownX = static_cast<float>(x);
+    WaveDownX = x;
 }
 
 void WJModule::WaveMouseUpEvent(int, int button, double, double)
@@ -181,7 +181,7 @@ bool WJModule::DragPan(double x)
         return false;
     WaveDragged = true;
     CenterDisplayOn(display::ToSample(CenterSample + samples));
-    WaveDownX = static_cast<float>(x);
+    WaveDownX = x;
     RefreshDisplay();
     return true;
 }

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace quelb::mso {
@@ -75,8 +76,12 @@ std::optional<float> MsoModule::MeasureChannelAverage(int16_t channel)
     const uint32_t start = services().tickMs();
     capturerun::CaptureRun &run = msoForm().Mso().Run();
     const ControlsHeld held(msoForm());
+    calibrationCapture_ = true;
+    const std::unique_ptr<bool, void (*)(bool *)> polling(&calibrationCapture_, [](bool *flag) { *flag = false; });
     for (;;) {
         toolkit::yieldOnce();
+        if (endRequested_)
+            return std::nullopt;   // the exit stopped the capture
         capturerun::CaptureStatusValues s;
         LastResult = CaptureStatus(&s.StatusBreaks, &s.StatusRunning, &s.StatusTriggered, &s.StatusStart,
                                    &s.StatusEnd, &s.TriggerSample, &s.StatusFull);
@@ -114,7 +119,10 @@ void MsoModule::GainClick()
     const calibration::CalibrationValues before = Calibration;
     Calibration = calibration::CalibrationValues{};
     MsoForm *owner = &msoForm();
-    auto failed = [&] { services().messageBox(owner, QStringLiteral("Calibration capture failed")); };
+    auto failed = [&] {
+        if (!endRequested_)
+            services().messageBox(owner, QStringLiteral("Calibration capture failed"));
+    };
 
     float zero[2] = {};
     const char *names[2] = {"CH1", "CH2"};

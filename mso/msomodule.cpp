@@ -186,6 +186,9 @@ void MsoModule::RunSpeedTest()
 
 void MsoModule::EndProgram()
 {
+    endRequested_ = true;
+    if (calibrationCapture_)
+        StopCapture16();
     if (Capturing) {
         capturerun::CaptureRun &run = msoForm().Mso().Run();
         run.Timer1().stop();

@@ -134,6 +134,8 @@ protected:
 private:
     MsoForm *mso_ = nullptr;
     MsoFileHeader fileHeader_;   // the header the last Open checked
+    bool calibrationCapture_ = false;   // a calibration capture is being polled
+    bool endRequested_ = false;         // the program ends: stop polling, show nothing
 };
 
 } // namespace quelb::mso

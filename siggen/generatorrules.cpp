@@ -4,6 +4,7 @@
 #include "numtext.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quelb::siggen {
 
@@ -82,6 +83,30 @@ BandColumns SelectionColumns(const display::ViewState &view, int32_t selectionSt
     band.a = std::clamp<int64_t>(band.a, 0, width);
     band.b = std::clamp<int64_t>(band.b, 0, width);
     return band;
+}
+
+double ZoomPosition(const display::ViewState &view, double x)
+{
+    const display::Zoom zoom = display::EffectiveZoom(view);
+    if (zoom.samplesPerPixel != 0)
+        return x * zoom.samplesPerPixel + view.ScreenStart;
+    return x / zoom.pixelsPerSample + view.ScreenStart;
+}
+
+double SelectPosition(const display::ViewState &view, double x)
+{
+    const display::Zoom zoom = display::EffectiveZoom(view);
+    if (zoom.samplesPerPixel != 0)
+        return numtext::roundHalfEven(x * zoom.samplesPerPixel + view.ScreenStart);
+    const double pixels = zoom.pixelsPerSample;
+    return numtext::roundHalfEven((x - pixels / 2) / pixels + view.ScreenStart);
+}
+
+PaintRange PaintedSamples(double from, double to)
+{
+    const double low = std::min(from, to);
+    const double steps = std::floor(std::max(from, to) - low);
+    return {numtext::roundHalfEven(low), numtext::roundHalfEven(low + steps)};
 }
 
 } // namespace quelb::siggen

@@ -45,4 +45,17 @@ struct BandColumns {
 BandColumns SelectionColumns(const display::ViewState &view, int32_t selectionStart, int32_t selectionEnd,
                              int width);
 
+// The sample position of a mouse x on a trace. Zoom position: unrounded,
+// x / columns a sample from ScreenStart. Select position: the sample drawn
+// under x (half a cell back when zoomed in), rounded half to even.
+double ZoomPosition(const display::ViewState &view, double x);
+double SelectPosition(const display::ViewState &view, double x);
+
+// The whole samples a middle drag paints: from the rounded lower end to the
+// rounded last step of 1.0 from it towards the upper end.
+struct PaintRange {
+    double first, last;
+};
+PaintRange PaintedSamples(double from, double to);
+
 } // namespace quelb::siggen

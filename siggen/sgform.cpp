@@ -4,6 +4,9 @@
 #include "sgmodule.h"
 #include "toolbarpictures.h"
 
+#include <QMenu>
+#include <QMenuBar>
+
 namespace quelb::siggen {
 
 using toolkit::twips;
@@ -48,7 +51,32 @@ SGForm::SGForm(SGModule &module)
     Command19 = toolButton(client, ToolbarPicture::Open, QStringLiteral("Open"), 480);
     Command21 = toolButton(client, ToolbarPicture::Save, QStringLiteral("Save"), 840);
     Command28 = toolButton(client, ToolbarPicture::Print, QStringLiteral("Print"), 1200);
+    Command15 = toolButton(client, ToolbarPicture::New, QString(), 120);
+    Label11 = new QLabel(QStringLiteral("Edit Control"), client);
+    Label11->setGeometry(twipsRect(2880, 60, 900, 255));
+    Command24 = toolButton(client, ToolbarPicture::SetHigh, QStringLiteral("Set Selection High"), 3840);
+    Command25 = toolButton(client, ToolbarPicture::SetLow, QStringLiteral("Set Selection Low"), 4200);
+    Command26 = toolButton(client, ToolbarPicture::Clock, QStringLiteral("Create Clock"), 4800);
+    Command27 = toolButton(client, ToolbarPicture::Pulse, QStringLiteral("Create Pulse"), 5160);
+    Command29 = toolButton(client, ToolbarPicture::Copy, QStringLiteral("Copy Selection"), 5760);
+    Command31 = toolButton(client, ToolbarPicture::Paste, QStringLiteral("Paste at Selection"), 6120);
     Command22 = toolButton(client, ToolbarPicture::ZoomAndScroll, QStringLiteral("Zoom and Scroll Waveform"), 6720);
+    Command23 = toolButton(client, ToolbarPicture::Select, QStringLiteral("Select Waveform"), 7080);
+    Command32 = toolButton(client, ToolbarPicture::SelectAll, QStringLiteral("Select Entire Wave"), 7680);
+    Command30 = toolButton(client, ToolbarPicture::Undo, QString(), 8400);
+
+    MenuNew = new QAction(QStringLiteral("New"), this);
+    menuBar()->actions().at(0)->menu()->insertAction(OpenMenu, MenuNew);
+    auto *edit = new QMenu(QStringLiteral("Edit Waveform"), this);
+    menuBar()->insertMenu(menuBar()->actions().at(1), edit);
+    MenuSetHigh = edit->addAction(QStringLiteral("Set High Level"));
+    MenuSetLow = edit->addAction(QStringLiteral("Set Low Level"));
+    MenuClock = edit->addAction(QStringLiteral("Create Clock"));
+    MenuPulses = edit->addAction(QStringLiteral("Create Pulses"));
+    MenuCopy = edit->addAction(QStringLiteral("Copy Selection"));
+    MenuPaste = edit->addAction(QStringLiteral("Paste Selection"));
+    MenuSelectThis = edit->addAction(QStringLiteral("Select This Waveform"));
+    MenuUndo = edit->addAction(QStringLiteral("Undo"));
 
     QWidget *frame = AcquisitionControl;
     Command1 = button(frame, QStringLiteral("Generate"),
@@ -84,6 +112,21 @@ SGForm::SGForm(SGModule &module)
     connect(Command21, &QToolButton::clicked, this, [m] { m->SaveCaptureFile(); });
     connect(Command28, &QToolButton::clicked, this, [m] { m->PrintFormImage(); });
     connect(Command22, &QToolButton::clicked, this, [m] { m->Command22Click(); });
+    connect(Command23, &QToolButton::clicked, this, [m] { m->Command23Click(); });
+    for (toolkit::PictureBox *trace : Display.Wave)
+        connect(trace, &toolkit::PictureBox::doubleClicked, this, [m] { m->WaveDblClick(); });
+    // Each menu item does exactly what its button does.
+    const struct { QToolButton *button; QAction *menu; void (SGModule::*action)(); } twins[] = {
+        {Command15, MenuNew, &SGModule::Command15Click},       {Command24, MenuSetHigh, &SGModule::Command24Click},
+        {Command25, MenuSetLow, &SGModule::Command25Click},    {Command26, MenuClock, &SGModule::Command26Click},
+        {Command27, MenuPulses, &SGModule::Command27Click},    {Command29, MenuCopy, &SGModule::Command29Click},
+        {Command31, MenuPaste, &SGModule::Command31Click},     {Command32, MenuSelectThis, &SGModule::Command32Click},
+        {Command30, MenuUndo, &SGModule::Command30Click}};
+    for (const auto &twin : twins) {
+        const auto action = twin.action;
+        connect(twin.button, &QToolButton::clicked, this, [m, action] { (m->*action)(); });
+        connect(twin.menu, &QAction::triggered, this, [m, action] { (m->*action)(); });
+    }
 }
 
 } // namespace quelb::siggen

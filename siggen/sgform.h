@@ -30,6 +30,21 @@ public:
     QToolButton *Command21;   // Save
     QToolButton *Command28;   // Print
     QToolButton *Command22;   // the Zoom-and-Scroll tool
+    QLabel *Label11;          // "Edit Control"
+    QToolButton *Command15;   // New
+    QToolButton *Command23;   // the Select tool
+    QToolButton *Command24;   // Set Selection High
+    QToolButton *Command25;   // Set Selection Low
+    QToolButton *Command26;   // Create Clock
+    QToolButton *Command27;   // Create Pulse
+    QToolButton *Command29;   // Copy Selection
+    QToolButton *Command30;   // Undo
+    QToolButton *Command31;   // Paste at Selection
+    QToolButton *Command32;   // Select Entire Wave
+
+    // File: New; the "Edit Waveform" menu
+    QAction *MenuNew;
+    QAction *MenuSetHigh, *MenuSetLow, *MenuClock, *MenuPulses, *MenuCopy, *MenuPaste, *MenuSelectThis, *MenuUndo;
 };
 
 } // namespace quelb::siggen

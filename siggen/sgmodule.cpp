@@ -5,8 +5,10 @@
 #include "generatorrules.h"
 #include "numtext.h"
 #include "rescale.h"
+#include "sgdialogs.h"
 #include "sgform.h"
 #include "wait.h"
+#include "waveformtools.h"
 
 #include <quelbpod/quelbpod.h>
 
@@ -37,6 +39,8 @@ public:
 } // namespace
 
 SGModule::SGModule(toolkit::Services &services) : WJModule(services, QStringLiteral("quelbwjsg")) {}
+
+SGModule::~SGModule() = default;
 
 void SGModule::attachGenerator(SGForm *form)
 {
@@ -331,6 +335,102 @@ void SGModule::Command22Click()
     for (toolkit::PictureBox *trace : window_->Display.Wave)
         trace->setCursor(Qt::SizeHorCursor);
     SelectTool = false;
+}
+
+void SGModule::Command15Click()
+{
+    // The worker streams from the buffer about to be freed.
+    StopGeneration();
+    if (LogicBuffer != nullptr)
+        DeleteBuffer(LogicBuffer);
+    makeWaveformBuffer();
+    if (LogicBuffer == nullptr)
+        services().messageBox(window_, QStringLiteral("Can not allocate a buffer that big"),
+                              toolkit::MessageButtons::Ok, Title);
+    ZoomAllClick();
+}
+
+void SGModule::Command23Click()
+{
+    for (toolkit::PictureBox *trace : window_->Display.Wave)
+        trace->setCursor(Qt::ArrowCursor);
+    SelectTool = true;
+}
+
+void SGModule::Command24Click()
+{
+    SetSelectionLevel(*this, NumberOfSamples, true);
+    RefreshDisplay();
+}
+
+void SGModule::Command25Click()
+{
+    SetSelectionLevel(*this, NumberOfSamples, false);
+    RefreshDisplay();
+}
+
+void SGModule::Command29Click()
+{
+    HighlightAllChannels = true;
+    RefreshDisplay();
+    CopySelection(*this);
+}
+
+void SGModule::Command30Click()
+{
+    Undo();
+    RefreshDisplay();
+}
+
+void SGModule::Command31Click()
+{
+    PasteAtSelection(*this, NumberOfSamples);
+    HighlightAllChannels = true;
+    RefreshDisplay();
+    HighlightAllChannels = false;
+}
+
+void SGModule::Command32Click()
+{
+    SelectEntireWave(*this, NumberOfSamples);
+    RefreshDisplay();
+}
+
+Clocks &SGModule::ClocksDialog()
+{
+    if (!clocks_)
+        clocks_ = std::make_unique<Clocks>(*this);
+    return *clocks_;
+}
+
+Pulses &SGModule::PulsesDialog()
+{
+    if (!pulses_)
+        pulses_ = std::make_unique<Pulses>(*this);
+    return *pulses_;
+}
+
+void SGModule::Command26Click()
+{
+    ClocksDialog().show();
+}
+
+void SGModule::Command27Click()
+{
+    PulsesDialog().show();
+}
+
+void SGModule::CreateClockOnSelection(double period, bool invert)
+{
+    CreateClock(*this, NumberOfSamples, period, SamplePeriodSeconds(RateMsps(RateCode)), invert);
+    RefreshDisplay();
+}
+
+void SGModule::CreatePulseAtSelection(double duration, int unit, bool high)
+{
+    const PulseSamples pulse = PulseAt(SelectionStart, duration, unit, RateMsps(RateCode));
+    CreatePulse(*this, pulse.start, pulse.end, pulse.next, high);
+    RefreshDisplay();
 }
 
 void SGModule::PrintMenuClick()

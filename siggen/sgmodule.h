@@ -4,6 +4,7 @@
 // view) with the generator's own start-up, rate list, buffer sizes,
 // generation control, display redraw and capture files.
 #include "capturerules.h"
+#include "editcommands.h"
 #include "waveformdisplay.h"
 #include "wjmodule.h"
 
@@ -14,20 +15,16 @@
 namespace quelb::siggen {
 
 class SGForm;
+class Clocks;
+class Pulses;
 
-class SGModule : public instrument::WJModule {
+class SGModule : public instrument::WJModule, public EditState {
 public:
     explicit SGModule(toolkit::Services &services);
+    ~SGModule() override;
 
     void attachGenerator(SGForm *form);
     SGForm &window() const { return *window_; }
-
-    // ---- the edit selection the redraw shows ----
-    int32_t SelectionStart = 0;
-    int32_t SelectionEnd = 0;
-    int16_t SelectedChannel = 0;
-    bool SelectTool = false;              // true: Select tool; false: Zoom-and-Scroll tool
-    bool HighlightAllChannels = false;
 
     // ---- generation ----
     uint8_t GenerateTrigger = 0;          // start condition in bits 0-6, bit 7 CLK rising
@@ -54,13 +51,34 @@ public:
     void TrigSettingClick(int index);
     void CLKRiseClick();
     void CLKFallClick();
+    // ---- the waveform editor; each command ends with the redraw ----
+    void Command15Click();                // New: every sample &HFF, Zoom All
     void Command22Click();                // the Zoom-and-Scroll tool
+    void Command23Click();                // the Select tool
+    void Command24Click();                // Set Selection High
+    void Command25Click();                // Set Selection Low
+    void Command29Click();                // Copy Selection
+    void Command30Click();                // Undo
+    void Command31Click();                // Paste at Selection
+    void Command32Click();                // Select Entire Wave
+    void Command26Click();                // shows the Create Clock dialog
+    void Command27Click();                // shows the Create Pulse dialog
+    // The dialogs' work on the selected signal, each ending with the redraw.
+    void CreateClockOnSelection(double period, bool invert);
+    void CreatePulseAtSelection(double duration, int unit, bool high);
+    // The dialogs, made on first use.
+    Clocks &ClocksDialog();
+    Pulses &PulsesDialog();
     // Printing is one picture of the window, without the printer dialog.
     void PrintMenuClick() override;
-    // The traces take the mouse only with the waveform editor.
-    void WaveMouseDownEvent(int, int, double, double) override {}
-    void WaveMouseMoveEvent(int, int, double, double) override {}
-    void WaveMouseUpEvent(int, int, double, double) override {}
+    // ---- mouse editing on the traces ----
+    bool WaveDoubleClicked = false;       // a double click since the last press
+    double WaveDownSample = 0;            // Zoom-and-Scroll tool: position of the press, unrounded
+    uint8_t PaintBitWasSet = 0;           // the pressed signal's bit at the press
+    void WaveDblClick();
+    void WaveMouseDownEvent(int index, int button, double x, double y) override;
+    void WaveMouseMoveEvent(int index, int button, double x, double y) override;
+    void WaveMouseUpEvent(int index, int button, double x, double y) override;
 
     display::WaveformDisplay &Display() { return *display_; }
 
@@ -79,8 +97,12 @@ private:
     // Makes a buffer of NumberOfSamples (&HFF in every sample); when none can
     // be made, demo mode and no buffer.
     void makeWaveformBuffer();
+    // Paints the signal from the press to the position with the inverse of the pressed bit.
+    void paintFromPress(int signal, double position);
 
     SGForm *window_ = nullptr;
+    std::unique_ptr<Clocks> clocks_;
+    std::unique_ptr<Pulses> pulses_;
     std::unique_ptr<display::WaveformDisplay> display_;
     uint32_t statusColour_ = capturerun::Red;
 };

@@ -4,7 +4,9 @@
 
 namespace quelb::siggen {
 
-enum class ToolbarPicture { Open, Save, Print, ZoomAndScroll };
+enum class ToolbarPicture {
+    New, Open, Save, Print, SetHigh, SetLow, Clock, Pulse, Copy, Paste, ZoomAndScroll, Select, SelectAll, Undo
+};
 QIcon drawToolbarPicture(ToolbarPicture picture);
 
 } // namespace quelb::siggen

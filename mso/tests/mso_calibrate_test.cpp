@@ -144,4 +144,18 @@ TEST_F(MsoCalibrate, APodThatNeverDeliversEndsTheDialogue)
     EXPECT_EQ(pod->eepromContents(), eeprom);
 }
 
+TEST_F(MsoCalibrate, ExitDuringTheCalibrationCaptureStopsItSilently)
+{
+    podsim::CaptureModel model = podsim::captureModel();
+    model.hostBytesPerSecond = 1;   // the capture would not end by itself
+    podsim::setCaptureModel(model);
+    services.onMessageBox = [this] {
+        if (services.messages.last().startsWith("Connect CH1 to GND"))
+            QTimer::singleShot(0, form.get(), [this] { form->ExitMenu->trigger(); });
+    };
+    form->Gain->trigger();
+    EXPECT_EQ(services.endRequests, 1);
+    EXPECT_EQ(services.messages, QStringList{"Connect CH1 to GND and press OK"});
+}
+
 } // namespace

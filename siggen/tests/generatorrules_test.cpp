@@ -146,3 +146,40 @@ TEST(GeneratorRules, SelectionBandEitherWayAndLimitedToTheTrace)
         EXPECT_EQ(std::max(band.a, band.b), c.b) << c.start << " " << c.end;
     }
 }
+
+TEST(GeneratorRules, MousePositionsOnATrace)
+{
+    ViewState in;
+    in.SamplesPerPixel = 0;
+    in.PixelsPerSample = 8;
+    in.ScreenStart = 100;
+    // 99.5 and 100.5 round to the even 100; the zoom position is not rounded.
+    const struct { double x, select; } cases[] = {{0, 100}, {7, 100}, {8, 100}, {9, 101}, {12, 101}, {16, 102}};
+    for (const auto &c : cases)
+        EXPECT_EQ(SelectPosition(in, c.x), c.select) << c.x;
+    EXPECT_EQ(ZoomPosition(in, 13), 101.625);
+
+    // Zoomed out above 2^24 samples every sample is still hit exactly.
+    ViewState out;
+    out.SamplesPerPixel = 3;
+    out.PixelsPerSample = 0;
+    out.ScreenStart = 40000001;
+    EXPECT_EQ(SelectPosition(out, 1), 40000004);
+    EXPECT_EQ(ZoomPosition(out, 0.5), 40000002.5);
+}
+
+TEST(GeneratorRules, APaintCoversEveryWholeSampleItsCounterVisits)
+{
+    const struct { double from, to, first, last; } cases[] = {
+        {10, 29, 10, 29},     // 20 samples, the pressed one included
+        {29, 10, 10, 29},     // leftwards the same
+        {10.5, 30.5, 10, 30}, // from a half sample: 10.5 rounds to 10, 30.5 to 30
+        {11.5, 12.2, 12, 12},
+        {16777217, 16777219, 16777217, 16777219},
+    };
+    for (const auto &c : cases) {
+        const PaintRange r = PaintedSamples(c.from, c.to);
+        EXPECT_EQ(r.first, c.first) << c.from << " " << c.to;
+        EXPECT_EQ(r.last, c.last) << c.from << " " << c.to;
+    }
+}

@@ -2,9 +2,7 @@
 // mode, the drawn display and the capture files.
 #include "capturesettings.h"
 #include "colors.h"
-#include "sgform.h"
-#include "sgmodule.h"
-#include "windowtest.h"
+#include "signalgenerator.h"
 
 #include <quelbpod/quelbpod.h>
 
@@ -16,62 +14,6 @@ using namespace quelb::siggen;
 using quelb::toolkit::MessageAnswer;
 using quelb::toolkit::paletteColor;
 using quelb::toolkit::WindowTest;
-
-namespace {
-
-class SignalGenerator : public WindowTest {
-protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        module = std::make_unique<SGModule>(services);
-        form = std::make_unique<SGForm>(*module);
-    }
-
-    void TearDown() override
-    {
-        form.reset();
-        module.reset();
-        WindowTest::TearDown();
-    }
-
-    QString stored(const QString &key) const
-    {
-        return QSettings("quelb", "quelbwjsg").value("Startup/" + key).toString();
-    }
-
-    void store(const QString &key, const QString &value) { QSettings("quelb", "quelbwjsg").setValue("Startup/" + key, value); }
-
-    QStringList entries(const QComboBox *list) const
-    {
-        QStringList out;
-        for (int i = 0; i < list->count(); ++i)
-            out << list->itemText(i);
-        return out;
-    }
-
-    void chooseRate(const QString &text)
-    {
-        const int index = form->RateList->findText(text);
-        ASSERT_GE(index, 0) << text.toStdString();
-        form->RateList->setCurrentIndex(index);
-        form->RateList->activated(index);
-    }
-
-    void chooseSize(int index)
-    {
-        form->SizeList->setCurrentIndex(index);
-        form->SizeList->activated(index);
-    }
-
-    QColor wavePixel(int signal, int x, int y) const { return form->Display.Wave[signal]->image().pixelColor(x, y); }
-    int traceWidth() const { return module->Display().TraceWidth(); }
-
-    std::unique_ptr<SGModule> module;
-    std::unique_ptr<SGForm> form;
-};
-
-} // namespace
 
 TEST_F(SignalGenerator, StartsFromItsSettings)
 {
@@ -228,10 +170,7 @@ TEST_F(SignalGenerator, ZoomAllShowsTheMarginsAsBlocksInEachSignalsColour)
 TEST_F(SignalGenerator, SelectionBandOnTheSelectedSignalOrOnAll)
 {
     form->Load();
-    module->ScaleP = 0;
-    module->SubScale = 4; // 4 columns per sample
-    module->ScreenStart = 1000;
-    module->SelectedChannel = 3;
+    showFourColumnsASample(1000);
     const QColor grey = paletteColor(7), white = form->palette().color(QPalette::Base);
     const int y = 14; // between the levels
     for (const auto &[from, to] : {std::pair{1002, 1004}, std::pair{1004, 1002}}) {

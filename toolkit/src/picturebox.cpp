@@ -2,6 +2,7 @@
 
 #include "colors.h"
 
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -130,6 +131,7 @@ int PictureBox::buttonMask(Qt::MouseButtons buttons)
 
 void PictureBox::mousePressEvent(QMouseEvent *event)
 {
+    pressModifiers_ = event->modifiers();
     emit mouseDown(buttonMask(event->button()), toUnits(event->position().x()), toUnits(event->position().y()));
 }
 
@@ -141,6 +143,14 @@ void PictureBox::mouseMoveEvent(QMouseEvent *event)
 void PictureBox::mouseReleaseEvent(QMouseEvent *event)
 {
     emit mouseUp(buttonMask(event->button()), toUnits(event->position().x()), toUnits(event->position().y()));
+}
+
+void PictureBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&PictureBox::doubleClicked)))
+        emit doubleClicked();
+    else
+        mousePressEvent(event);
 }
 
 void PictureBox::paintEvent(QPaintEvent *)

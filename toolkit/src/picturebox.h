@@ -47,6 +47,8 @@ public:
 
     // Mouse buttons as a mask: 1 left, 2 right, 4 middle.
     static int buttonMask(Qt::MouseButtons buttons);
+    // The keyboard modifiers held at the last press.
+    Qt::KeyboardModifiers pressModifiers() const { return pressModifiers_; }
 
 signals:
     // x and y in the box's scale; button: the pressed or released button,
@@ -54,15 +56,19 @@ signals:
     void mouseDown(int button, double x, double y);
     void mouseMove(int button, double x, double y);
     void mouseUp(int button, double x, double y);
+    // A double click; without a receiver it counts as a press, as Qt does.
+    void doubleClicked();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    Qt::KeyboardModifiers pressModifiers_;
     void ensureSize();
     // Before each drawing: back to the kept image once keeping is on again.
     void beginDrawing();

@@ -1,7 +1,8 @@
 #include "generator/feeders.h"
 
+#include "generator/shared_pattern.h"
+
 #include <algorithm>
-#include <cstring>
 
 namespace quelb::generator {
 
@@ -59,7 +60,7 @@ void LoopWindow::fill(std::span<const uint8_t> pattern, Block block)
         if (index >= length)
             index = 0;
         const size_t run = std::min(length - index, block.size() - filled);
-        std::memcpy(block.data() + filled, pattern.data() + index, run);
+        shared::copyOut(block.data() + filled, pattern.data() + index, run);
         filled += run;
         index += run;
         if (index == length)
@@ -79,13 +80,13 @@ PatternFeeder::PatternFeeder(std::span<const uint8_t> pattern, bool loop, Genera
 void PatternFeeder::fill(Block block)
 {
     if (next_ + block.size() <= pattern_.size()) {
-        std::memcpy(block.data(), pattern_.data() + next_, block.size());
+        shared::copyOut(block.data(), pattern_.data() + next_, block.size());
     } else if (loop_ && pattern_.size() >= block.size()) {
         progress_.restart(static_cast<uint32_t>(pattern_.size()));
-        std::memcpy(block.data(), pattern_.data(), block.size());
+        shared::copyOut(block.data(), pattern_.data(), block.size());
         next_ = 0;
     } else {
-        std::fill(block.begin(), block.end(), pattern_.empty() ? uint8_t{0} : pattern_.back());
+        std::fill(block.begin(), block.end(), pattern_.empty() ? uint8_t{0} : shared::load(pattern_.back()));
     }
     next_ += block.size();
 }

@@ -1,5 +1,7 @@
 #include "generator/pattern_editing.h"
 
+#include "generator/shared_pattern.h"
+
 #include "buffers.h"
 #include "file_io.h"
 #include "little_endian.h"
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace quelb::generator {
 namespace {
@@ -66,7 +69,19 @@ uint32_t readBack(std::span<uint8_t> pattern, const char *fileName, Place place)
     if (!stored)
         return 0;
     const Placement placement = place(*stored);
-    return static_cast<uint32_t>(file.readAt(kScratchHeaderBytes, pattern.subspan(placement.at, placement.count)));
+    // Through a private chunk: the generation worker may be reading the pattern.
+    constexpr uint32_t kChunk = 1u << 20;
+    std::vector<uint8_t> chunk(std::min(placement.count, kChunk));
+    uint32_t done = 0;
+    while (done < placement.count) {
+        const uint32_t want = std::min(placement.count - done, kChunk);
+        const size_t got = file.readAt(kScratchHeaderBytes + done, std::span<uint8_t>(chunk.data(), want));
+        shared::copyIn(pattern.data() + placement.at + done, chunk.data(), got);
+        done += static_cast<uint32_t>(got);
+        if (got < want)
+            break;
+    }
+    return done;
 }
 
 } // namespace
@@ -83,7 +98,7 @@ bool setData(std::span<uint8_t> pattern, uint32_t index, uint8_t value)
 {
     if (index >= pattern.size())
         return false;
-    pattern[index] = value;
+    shared::store(pattern[index], value);
     return true;
 }
 
@@ -92,14 +107,7 @@ bool setBlockData(std::span<uint8_t> pattern, uint32_t a, uint32_t b, uint8_t si
     if (a >= pattern.size() || b >= pattern.size() || signal >= kBitsPerSample)
         return false;
     const auto block = pattern.subspan(std::min(a, b), std::max(a, b) - std::min(a, b) + 1);
-    const auto mask = static_cast<uint8_t>(1u << signal);
-    if (level) {
-        for (uint8_t &sample : block)
-            sample |= mask;
-    } else {
-        for (uint8_t &sample : block)
-            sample &= static_cast<uint8_t>(~mask);
-    }
+    shared::setBits(block, static_cast<uint8_t>(1u << signal), level);
     return true;
 }
 

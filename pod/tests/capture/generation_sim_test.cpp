@@ -178,6 +178,42 @@ TEST_F(Generation, ALoopRepeatsThePatternUntilStopped)
             << "pass " << pass;
 }
 
+TEST_F(Generation, EditsDuringALoopReachTheNextPass)
+{
+    pod->setOutputLimit(std::numeric_limits<size_t>::max());
+    makePattern(2 * kBlock, slowCounting);
+    ASSERT_EQ(StartLoopGenerate(247, 0x80, pattern.data(), 2 * kBlock, 1), 1);
+    const auto waitForSteps = [this](size_t steps) {
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (pod->outputs().size() < steps && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return pod->outputs().size() >= steps;
+    };
+    ASSERT_TRUE(waitForSteps(1));
+    // Every editing call while the worker streams the pattern (the
+    // sanitizer build watches the shared bytes).
+    for (uint32_t round = 0; round < 20; ++round) {
+        ASSERT_EQ(SaveUndo(0, static_cast<int32_t>(pattern.size()) - 1), 1);
+        ASSERT_EQ(SetBlockData(3, static_cast<uint32_t>(pattern.size()) - 2, 7, round % 2), 1);
+        ASSERT_EQ(SetData(round, static_cast<uint8_t>(round)), 1);
+        ASSERT_EQ(Undo(), static_cast<int32_t>(pattern.size()));
+    }
+    ASSERT_EQ(Copy(100, 299), 1);
+    ASSERT_EQ(Paste(5000), 200);
+    ASSERT_EQ(SetBlockData(1, 60000, 6, 0), 1);
+    const std::vector<uint8_t> edited(pattern.begin(), pattern.end());
+    // Two whole passes after the edit are out once this many steps are.
+    ASSERT_TRUE(waitForSteps(pod->outputs().size() + 3 * pattern.size() / 64));
+    ASSERT_EQ(StopGenerate(), 1);
+
+    const std::vector<OutputStep> steps = pod->outputs();
+    const double periodNs = 1000.0 / 24;
+    const auto played = static_cast<size_t>(static_cast<double>(steps.back().timeNs - steps.front().timeNs) / periodNs);
+    const size_t lastPass = played / pattern.size() - 1;
+    const auto out = samplesOut(periodNs, (lastPass + 1) * pattern.size());
+    EXPECT_TRUE(std::equal(edited.begin(), edited.end(), out.begin() + static_cast<long>(lastPass * pattern.size())));
+}
+
 TEST_F(Generation, StopCaptureEndsAGenerationAndLeavesThePatternAsItIs)
 {
     // As a capture that wrapped its ring leaves the state.

@@ -87,7 +87,9 @@ TEST_F(PulseCounting, AStopWithoutACountReturnsAtOnce)
 {
     const auto before = std::chrono::steady_clock::now();
     EXPECT_EQ(StopPulseCount(), 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(100));
+    // A stop that waited for a worker would take the library's one-second grace;
+    // half of it leaves room for a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
     sim->unplug(pod);
     EXPECT_EQ(StartPulseCount(67, 0, 0), 0) << "no pod";
 }

@@ -313,9 +313,10 @@ TEST_F(Generation, AShorterVariableLoopPlaysOnlyItsPart)
     while (pod->outputs().size() < 60000 && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_GE(pod->outputs().size(), 60000u);
-    ASSERT_EQ(StopGenerate(), 1);
-    // The last samples played are the looped part over and over.
+    // The last samples played before the stop are the looped part over and
+    // over; what the stop itself puts out is not the loop's.
     const auto steps = pod->outputs();
+    ASSERT_EQ(StopGenerate(), 1);
     for (size_t k = steps.size() - 1000; k + 1 < steps.size(); ++k)
         ASSERT_EQ(steps[k + 1].levels, (steps[k].levels + 1) % 200) << k;
 }

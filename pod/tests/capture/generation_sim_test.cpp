@@ -307,13 +307,15 @@ TEST_F(Generation, AShorterVariableLoopPlaysOnlyItsPart)
     EXPECT_EQ(ChangeBufferLength(0), 0);
     EXPECT_EQ(ChangeBufferLength(2 * kBlock + 1), 0);
     ASSERT_EQ(ChangeBufferLength(800), 1);
-    // The 32 blocks queued before the change play the whole pattern (about
-    // 3300 steps); what comes after them is the looped part only. Wait for
-    // the count, however slow the machine, rather than for a time.
+    // What played before the change and the 32 blocks queued then (about
+    // 3300 steps of the whole pattern) come first; what comes after them is
+    // the looped part only. Count from the change, however late a slow
+    // machine let this thread make it, rather than wait for a time.
+    const size_t wanted = pod->outputs().size() + 10000;
     const auto deadline = Clock::now() + std::chrono::seconds(120);
-    while (pod->outputs().size() < 60000 && Clock::now() < deadline)
+    while (pod->outputs().size() < wanted && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GE(pod->outputs().size(), 60000u);
+    ASSERT_GE(pod->outputs().size(), wanted);
     // The last samples played before the stop are the looped part over and
     // over; what the stop itself puts out is not the loop's.
     const auto steps = pod->outputs();

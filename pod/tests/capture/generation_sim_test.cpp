@@ -204,10 +204,9 @@ TEST_F(Generation, EditsDuringALoopReachTheNextPass)
     const std::vector<uint8_t> edited(pattern.begin(), pattern.end());
     // Two whole passes after the edit are out once this many steps are.
     ASSERT_TRUE(waitForSteps(pod->outputs().size() + 3 * pattern.size() / 64));
-    // Passes are counted on what played before the stop: the stop's idle
-    // block that follows is not the loop's.
-    const std::vector<OutputStep> steps = pod->outputs();
     ASSERT_EQ(StopGenerate(), 1);
+
+    const std::vector<OutputStep> steps = pod->outputs();
     const double periodNs = 1000.0 / 24;
     const auto played = static_cast<size_t>(static_cast<double>(steps.back().timeNs - steps.front().timeNs) / periodNs);
     const size_t lastPass = played / pattern.size() - 1;

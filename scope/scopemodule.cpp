@@ -639,7 +639,7 @@ void ScopeModule::SetTimebase(int index)
         SecondsPerDiv = *seconds;
     const int w = scopeForm().Analog.Wave8->width();
     const float division = static_cast<float>(w / 10.0);
-    const double zoom = SecondsPerDiv * mso::SamplesPerSecond(RateCode) / division;
+    const double zoom = SecondsPerDiv * numtext::samplesPerSecond(RateCode) / division;
     const int32_t keep = display::ToSample(ScaleP * w / 2.0 + ScreenStart);
     ScaleP = numtext::val(numtext::str(zoom));
     SubScale = 0;

@@ -1,5 +1,7 @@
 #include "analogscale.h"
 
+#include "numtext.h"
+
 #include <cmath>
 
 namespace quelb::mso {
@@ -95,27 +97,11 @@ std::optional<int> ZoomOutIndex(int timebaseIndex)
     return next;
 }
 
-double SamplesPerSecond(uint8_t rateCode)
-{
-    switch (rateCode) {
-    case 247: return 24000000;
-    case 167: return 16000000;
-    case 127: return 12000000;
-    case 87: return 8000000;
-    case 67: return 6000000;
-    case 47: return 4000000;
-    case 37: return 3000000;
-    case 27: return 2000000;
-    case 17: return 1000000;
-    default: return 0;
-    }
-}
-
 double SamplesPerPixelOf(double secondsPerDiv, uint8_t rateCode, int width)
 {
     if (width <= 0)
         return 0;
-    return secondsPerDiv * SamplesPerSecond(rateCode) / (width / 10.0);
+    return secondsPerDiv * numtext::samplesPerSecond(rateCode) / (width / 10.0);
 }
 
 double KnobAngle(double dx, double dy)

@@ -37,9 +37,6 @@ constexpr int WidestTimebase = 22;   // 2 s/div
 std::optional<int> ZoomInIndex(int timebaseIndex);
 std::optional<int> ZoomOutIndex(int timebaseIndex);
 
-// Samples per second of a rate code; 0 for an unknown code.
-double SamplesPerSecond(uint8_t rateCode);
-
 // Samples per pixel column of a time base over a trace `width` pixels wide
 // (ten divisions); 0 for an unknown rate or a trace without width.
 double SamplesPerPixelOf(double secondsPerDiv, uint8_t rateCode, int width);

@@ -1,6 +1,7 @@
 #include "levels.h"
 
 #include "analogscale.h"
+#include "numtext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -104,7 +105,7 @@ Crossings FindCrossings(std::span<const uint32_t> minima, const TraceExtremes &e
 
 std::optional<double> CrossingPeriod(const Crossings &crossings, float samplesPerPixel, uint8_t rateCode)
 {
-    const double rate = SamplesPerSecond(rateCode);
+    const double rate = numtext::samplesPerSecond(rateCode);
     if (!crossings.first || !crossings.second || rate == 0)
         return std::nullopt;
     return (*crossings.second - *crossings.first) * static_cast<double>(samplesPerPixel) / rate;

@@ -1,6 +1,7 @@
 #include "startuprules.h"
 
 #include "analogscale.h"
+#include "numtext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,7 @@ uint8_t StoredMsoRateCode(double stored)
     if (code < 0 || code > 255)
         return 0;
     const auto c = static_cast<uint8_t>(code);
-    return SamplesPerSecond(c) != 0 ? c : 0;
+    return numtext::samplesPerSecond(c) != 0 ? c : 0;
 }
 
 } // namespace quelb::mso

@@ -214,4 +214,12 @@ std::string hex(int64_t value)
     return buffer;
 }
 
+double samplesPerSecond(int rateCode)
+{
+    for (const uint8_t code : kRateCodes)
+        if (code == rateCode)
+            return (code - 7) / 10 * 1e6;
+    return 0;
+}
+
 } // namespace quelb::numtext

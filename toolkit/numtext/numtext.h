@@ -2,6 +2,7 @@
 // The number and text rules every program shares: rounding, the numeric
 // reading of text, number-to-text with the leading blank, format patterns and
 // hexadecimal. Pure C++ so the rules can be tested without a window.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,5 +40,11 @@ std::string formatText(std::string_view text, std::string_view pattern);
 // Upper-case hexadecimal digits without prefix; negative values as their
 // 32-bit two's complement.
 std::string hex(int64_t value);
+
+// The nine rate codes, fastest first: ten times the rate in Msps, plus 7.
+inline constexpr std::array<uint8_t, 9> kRateCodes = {247, 167, 127, 87, 67, 47, 37, 27, 17};
+
+// Samples per second of a rate code; 0 for any other code.
+double samplesPerSecond(int rateCode);
 
 } // namespace quelb::numtext

@@ -6,42 +6,18 @@
 
 namespace quelb::tools {
 
-namespace {
-struct Rate {
-    uint8_t code;
-    double samplesPerSecond;
-};
-// Fastest first: the order a break steps down in.
-constexpr std::array<Rate, 9> kRates = {{{247, 24e6},
-                                         {167, 16e6},
-                                         {127, 12e6},
-                                         {87, 8e6},
-                                         {67, 6e6},
-                                         {47, 4e6},
-                                         {37, 3e6},
-                                         {27, 2e6},
-                                         {17, 1e6}}};
-} // namespace
-
-double SamplesPerSecond(uint8_t rateCode)
-{
-    for (const Rate &rate : kRates)
-        if (rate.code == rateCode)
-            return rate.samplesPerSecond;
-    return 0;
-}
-
 uint8_t NextLowerRate(uint8_t rateCode)
 {
-    for (size_t k = 0; k + 1 < kRates.size(); ++k)
-        if (kRates[k].code == rateCode)
-            return kRates[k + 1].code;
-    return kRates.back().code;
+    const auto &codes = numtext::kRateCodes; // fastest first: the order a break steps down in
+    for (size_t k = 0; k + 1 < codes.size(); ++k)
+        if (codes[k] == rateCode)
+            return codes[k + 1];
+    return codes.back();
 }
 
 double FrequencyOf(int32_t changes, uint8_t rateCode)
 {
-    const double gateSeconds = kCounterBufferSize / SamplesPerSecond(rateCode);
+    const double gateSeconds = kCounterBufferSize / numtext::samplesPerSecond(rateCode);
     return changes / gateSeconds / 2;
 }
 

@@ -9,8 +9,6 @@ namespace quelb::tools {
 
 inline constexpr uint32_t kCounterBufferSize = 25165824; // 384 blocks of 65536 samples
 
-// Samples per second of a rate code; 0 for a code that is none.
-double SamplesPerSecond(uint8_t rateCode);
 // The next lower rate after a break; 1 Msps stays.
 uint8_t NextLowerRate(uint8_t rateCode);
 

@@ -153,20 +153,4 @@ double progressFraction(int64_t position, const DecodeRange &range)
     return std::clamp(f, 0.0, 1.0);
 }
 
-double samplesPerSecond(int rateCode)
-{
-    switch (rateCode) {
-    case 247: return 24000000;
-    case 167: return 16000000;
-    case 127: return 12000000;
-    case 87: return 8000000;
-    case 67: return 6000000;
-    case 47: return 4000000;
-    case 37: return 3000000;
-    case 27: return 2000000;
-    case 17: return 1000000;
-    default: return 0;
-    }
-}
-
 } // namespace quelb::decode

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 #include <cstdint>
+#include "numtext.h"
 #include <functional>
 #include <string>
 #include <string_view>
@@ -191,7 +192,6 @@ DecodeRange decodeRange(int64_t cursorX, int64_t cursorO, int64_t numberOfSample
 // is empty up to its start and full past it.
 double progressFraction(int64_t position, const DecodeRange &range);
 
-// Samples per second of a rate code; 0 for a code outside the nine.
-double samplesPerSecond(int rateCode);
+using numtext::samplesPerSecond;
 
 } // namespace quelb::decode

@@ -3,6 +3,7 @@
 // (back-to-back traffic), each beside one plain read pass over the same
 // buffer measured in the same run ("ratio"), and beside the literal
 // one-sample-at-a-time steps ("_Literal").
+#include "readpass.h"
 #include "decodecore/decoders.h"
 #include "literal.h"
 #include "podsim/protocols.h"
@@ -71,16 +72,7 @@ double readPass(const std::vector<uint8_t> &buf)
 {
     double best = 1e9;
     for (int k = 0; k < 3; ++k)
-        best = std::min(best, seconds([&] {
-                            uint64_t any[4] = {0, 0, 0, 0};
-                            for (size_t i = 0; i + 32 <= buf.size(); i += 32)
-                                for (size_t j = 0; j < 4; ++j) {
-                                    uint64_t w;
-                                    std::memcpy(&w, buf.data() + i + 8 * j, 8);
-                                    any[j] |= w;
-                                }
-                            benchmark::DoNotOptimize(any[0] | any[1] | any[2] | any[3]);
-                        }));
+        best = std::min(best, seconds([&] { benchmark::DoNotOptimize(quelb::bench::readPass(buf.data(), buf.size())); }));
     return best;
 }
 

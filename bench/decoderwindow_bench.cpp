@@ -2,6 +2,7 @@
 // serial capture of 256 Mi samples at 24 Msps (1 Mbaud back to back): the
 // core, "temp.fil" and the copy for the viewer, beside one plain read pass
 // over the same buffer.
+#include "readpass.h"
 #include "decoderwindows.h"
 #include "form1.h"
 #include "scriptedservices.h"
@@ -41,13 +42,7 @@ std::vector<uint8_t> denseSerial()
 double readPassSeconds(const std::vector<uint8_t> &buf)
 {
     const auto start = std::chrono::steady_clock::now();
-    uint64_t any = 0;
-    for (size_t i = 0; i + 8 <= buf.size(); i += 8) {
-        uint64_t w;
-        std::memcpy(&w, buf.data() + i, 8);
-        any |= w;
-    }
-    benchmark::DoNotOptimize(any);
+    benchmark::DoNotOptimize(quelb::bench::readPass(buf.data(), buf.size()));
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 

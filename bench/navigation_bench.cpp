@@ -2,6 +2,7 @@
 // plain read pass over the same buffer in the same run: Find Next / Find
 // Previous clicks across the buffer and backwards through dense matches, a
 // width measurement at Zoom All, and scroll ticks holding ">".
+#include "readpass.h"
 #include "form1.h"
 #include "services.h"
 #include "wjmodule.h"
@@ -13,7 +14,6 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <memory>
 
 using namespace quelb::instrument;
@@ -87,15 +87,8 @@ void sequenceAt(uint8_t *buffer, int32_t at)
 void BM_ReadPass(benchmark::State &st)
 {
     const uint8_t *data = analyzer().buffer();
-    for (auto _ : st) {
-        uint64_t any = 0;
-        for (int32_t i = 0; i < kSamples; i += 8) {
-            uint64_t word;
-            std::memcpy(&word, data + i, 8);
-            any |= word;
-        }
-        benchmark::DoNotOptimize(any);
-    }
+    for (auto _ : st)
+        benchmark::DoNotOptimize(quelb::bench::readPass(data, kSamples));
     st.SetBytesProcessed(int64_t{kSamples} * st.iterations());
 }
 

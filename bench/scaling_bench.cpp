@@ -1,10 +1,10 @@
 // Redraw, search and count over a whole capture of 256 Mi samples, beside one
 // plain read pass over the same buffer (the memory's read speed).
+#include "readpass.h"
 #include "quelbpod/quelbpod.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -45,17 +45,8 @@ Capture &capture()
 void BM_ReadPassBaseline(benchmark::State &st)
 {
     const uint8_t *p = capture().logic;
-    for (auto _ : st) {
-        uint64_t any[4] = {0, 0, 0, 0};
-        for (size_t i = 0; i < kSamples; i += 32) {
-            for (size_t k = 0; k < 4; ++k) {
-                uint64_t w;
-                std::memcpy(&w, p + i + 8 * k, 8);
-                any[k] |= w;
-            }
-        }
-        benchmark::DoNotOptimize(any[0] | any[1] | any[2] | any[3]);
-    }
+    for (auto _ : st)
+        benchmark::DoNotOptimize(quelb::bench::readPass(p, kSamples));
     st.SetBytesProcessed(int64_t{kSamples} * st.iterations());
 }
 

@@ -2,6 +2,7 @@
 // over the same buffer: the shared core into memory with the window's and
 // the library's writer, the step-by-step decoders of the tests, and
 // USBDecode writing "usb.txt".
+#include "readpass.h"
 #include "scratch_directory.h"
 #include "usb_literal.h"
 #include "decodecore/usb.h"
@@ -104,17 +105,8 @@ UsbSettings settingsFor(Kind kind)
 void BM_ReadPassBaseline(benchmark::State &st)
 {
     const uint8_t *p = buffer(static_cast<Kind>(st.range(0))).data();
-    for (auto _ : st) {
-        uint64_t any[4] = {0, 0, 0, 0};
-        for (size_t i = 0; i < kSamples; i += 32) {
-            for (size_t k = 0; k < 4; ++k) {
-                uint64_t w;
-                std::memcpy(&w, p + i + 8 * k, 8);
-                any[k] |= w;
-            }
-        }
-        benchmark::DoNotOptimize(any[0] | any[1] | any[2] | any[3]);
-    }
+    for (auto _ : st)
+        benchmark::DoNotOptimize(quelb::bench::readPass(p, kSamples));
     st.SetBytesProcessed(static_cast<int64_t>(kSamples) * st.iterations());
 }
 

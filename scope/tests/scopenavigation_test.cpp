@@ -1,40 +1,21 @@
 // The oscilloscope's navigation in demo mode: centring, scrolling and the
 // overview keep the view's distance from the trigger across captures; the
 // cursor strips hold the captures and draw inverted hairlines.
-#include "scopeform.h"
-#include "scopemodule.h"
 #include "analogscale.h"
-#include "windowtest.h"
+#include "scope_fixture.h"
 
 #include <functional>
 
-using namespace quelb::scope;
 using quelb::toolkit::PictureBox;
 
 namespace {
 
-class ScopeNavigation : public quelb::toolkit::WindowTest {
+class ScopeNavigation : public Scope {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
-        services.tickStep = 10;   // the holds' waits pass at once
-        module = std::make_unique<ScopeModule>(services);
-        form = std::make_unique<ScopeForm>(*module);
-        form->Load();            // no pod: demo mode, 1048576 samples
-        quiet();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        module.reset();
-        WindowTest::TearDown();
-    }
-    // The cycle's timers stay off; the tests run their handlers.
-    void quiet()
-    {
-        for (QTimer *t : {&form->Timer1, &form->Timer3, &form->Timer4, &form->Timer5, &form->Timer6})
-            t->stop();
+        Scope::SetUp();
+        open();   // no pod: demo mode, 1048576 samples
     }
     void view(double samplesPerPixel, int32_t centre)
     {
@@ -50,12 +31,9 @@ protected:
         module->Acquire_Click();
         module->Timer1Timer();
         ASSERT_FALSE(module->Capturing);
-        quiet();
+        stopTimers();
     }
     PictureBox &wave8() { return *form->Analog.Wave8; }
-
-    std::unique_ptr<ScopeModule> module;
-    std::unique_ptr<ScopeForm> form;
 };
 
 // The image with its column x (or row y) inverted.
@@ -219,12 +197,12 @@ TEST_F(ScopeNavigation, PointerOnTheStripsAndTheOverviewHoldsTheCapturesCentring
         {[&] { form->ScrollTimerLeft->Press(); form->ScrollTimerLeft->Release(); }, false},
     };
     for (size_t i = 0; i < handlers.size(); ++i) {
-        quiet();
+        stopTimers();
         form->Timer4.start();
         handlers[i].first();
         // A hold stops the repetition and starts its settle delay.
         EXPECT_EQ(form->Timer5.isActive(), handlers[i].second) << i;
         EXPECT_EQ(form->Timer4.isActive(), !handlers[i].second) << i;
     }
-    quiet();
+    stopTimers();
 }

@@ -348,15 +348,15 @@ TEST(UsbDecode, LowSpeedWindowWritesALinePerPacket)
         EXPECT_EQ(decodeLowSpeedWindow(sampled(inTransaction(Speed::Low), rate, phase), rate),
                   "IN  Add: 2   EndPoint: 1 \r\nDATA0 89 00 \r\nACK \r\n\r\n");
     }
-    // The request of a setup stage on a line of its own; no SYNC check, and
-    // unlisted PIDs are invalid.
+    // The request of a setup stage on a line of its own; no SYNC check,
+    // every SOF, and unlisted PIDs are invalid.
     Traffic bus(Speed::Low);
     bus.idle(10e-6).badSyncNext().token(pid::Setup, 0, 0);
     bus.data(pid::Data0, {0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x40, 0x00}).handshake(pid::Ack);
-    bus.token(pid::Ping, 2, 1).idle(20e-6);
+    bus.sof(42).token(pid::Ping, 2, 1).idle(20e-6);
     EXPECT_EQ(decodeLowSpeedWindow(sampled(bus, 24e6), 24e6),
               "SETUP  Add: 0   EndPoint: 0 \r\nGET DESCRIPTOR DEVICE Length: 64 \r\n"
-              "DATA0 80 06 00 01 00 00 40 00 \r\nACK \r\n\r\nInvalid Token \r\n");
+              "DATA0 80 06 00 01 00 00 40 00 \r\nACK \r\n\r\nSOF  42 \r\nInvalid Token \r\n");
 }
 
 TEST(UsbDecode, LowSpeedWindowNeverResynchronises)

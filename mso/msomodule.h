@@ -4,11 +4,13 @@
 // the voltmeter do their own way (start-up, capture and display settings,
 // the redraw) is virtual.
 #include "calibration.h"
+#include "capturerules.h"
 #include "msofile.h"
 #include "wjmodule.h"
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace quelb::mso {
@@ -34,6 +36,9 @@ public:
     void attach(MsoForm *form);
     MsoForm &msoForm() const { return *mso_; }
 
+    // The analog trace's index among the traces, Wave(8).
+    static constexpr int AnalogTraceIndex = 8;
+
     // ---- state ----
     uint8_t *ScopeBuffer = nullptr;
     calibration::CalibrationValues Calibration;
@@ -48,7 +53,8 @@ public:
     bool TriggerLevelChanged = false;
     bool LevelHairlineShown = false;
     int16_t LevelHairlineY = 0;
-    bool SuppressRedraw = false;
+    bool SuppressRedraw = false;         // a click zoom runs: redraws wait for its end
+    float VoltsPerPixel = 0;             // of Wave(8), as the last vertical drag found it
     KnobState VoltsKnob, TimebaseKnob;
     QString ACL;                         // the library's capture length, as last read
     int StartUps = 0;                    // start-ups begun (the watch must not nest them)
@@ -86,6 +92,10 @@ public:
     // Zoom In and Zoom Out step the seconds/division knob.
     void ZoomInClick() override;
     void ZoomOutClick() override;
+    // Navigation of this program (the rest is the logic analyzer's).
+    virtual void Command21Click();       // X cursors on/off
+    // Places X1 (left button) or X2 and shows the cursors.
+    void XWindowMouseDown(int button, double x) override;
     // Knob mouse handlers (x, y in the knob picture's twips).
     void VoltsKnobMouseDown() { VoltsKnob.dragging = true; }
     void VoltsKnobMouseUp() { VoltsKnob.dragging = false; }
@@ -103,6 +113,21 @@ public:
     virtual void ExportCaptureText();
 
 protected:
+    // The measurement over a logic trace as the logic analyzer's; over the
+    // analog trace (index 8) InstaMeasureAnalog.
+    void InstaMeasure(int index, double x) override;
+    // Byte mode over Wave(8): ticks in the logic traces, the byte printed in
+    // Wave(8). Width, frequency and period have no signal there: nothing.
+    virtual void InstaMeasureAnalog(double x);
+    // Over Wave(8) the vertical drag first, then the pan over any trace.
+    void DragWave(int index, double x, double y) override;
+    // Moves the trace position Ch1Offset with the pointer, by whole tenths of
+    // a volt and never onto its ends; false when no step was due.
+    virtual bool DragTraceVertically(double y);
+    // Zooms by the knob keeping the clicked sample under the pointer, with
+    // one redraw at the end.
+    void ClickZoom(int button, double x) override;
+
     toolkit::FileDialogRequest CaptureFileDialog(const QString &title) const override;
     void FillProgramSlots(instrument::CaptureFileSlots &fields) override;
     int32_t WriteCaptureFile(const instrument::CaptureFileSlots &fields, const std::string &path) override;
@@ -116,6 +141,30 @@ protected:
     QString SizeEntryText(int entry) const override;
     int TriggerButtonCount() const override;
     void PaintTriggerButton(int index) override;
+    // The start-up's rate and buffer size: the stored ones (the speed test
+    // first when none was measured), the size within MaxSamples.
+    virtual void ChooseRateAndSize();
+    // The pod watch's two changes: a pod that appeared gets the whole
+    // start-up again; one that went away leaves the program in demo mode.
+    void RestartForNewPod();
+    void FallBackToDemo();
+    // The box that refuses a measurement while a capture runs.
+    void RefuseWhileCapturing();
+    // How a capture a measurement polls ended.
+    enum class PollEnd { Stopped, TimedOut, Exit };
+    struct PolledCapture {
+        PollEnd end = PollEnd::Stopped;
+        capturerun::CaptureStatusValues last;   // the status as last read
+    };
+    // Reads the running capture's status about every millisecond, the window
+    // running first and in between, until it stopped or the pod reported an error,
+    // until limitMs passed, or until the program ends; beforeEachRead runs
+    // before every read.
+    PolledCapture PollCapture(uint32_t limitMs, const std::function<void()> &beforeEachRead = {});
+    // A capture of `count` samples at RateCode is given up after its own
+    // duration and 5 s.
+    uint32_t CaptureLimitMs(int32_t count) const;
+    bool EndRequested() const { return endRequested_; }
     // Makes the buffer pair of NumberOfSamples; a refusal means demo mode.
     void MakeBuffers();
     void FreeBuffers();

@@ -51,9 +51,9 @@ struct Meter {
         pod->setAnalog(1, podsim::dcVolts(2.5));
         module = std::make_unique<DvmModule>(services);
         form = std::make_unique<DvmForm>(*module);
-        form->MixedSignal().Timer2.stop();
         form->Load();
         form->Timer4.stop();
+        form->MixedSignal().Timer2.stop();
     }
     ~Meter()
     {

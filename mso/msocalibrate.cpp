@@ -56,6 +56,21 @@ private:
 
 } // namespace
 
+uint32_t CaptureGiveUpMs(int32_t count, uint8_t rateCode)
+{
+    return static_cast<uint32_t>(count * display::NsPerSample(rateCode) / 1e6) + 5000;
+}
+
+int32_t MsoModule::CalibrationSampleCount() const
+{
+    return std::min(1065535, NumberOfSamples);
+}
+
+void MsoModule::EndCalibrationCapture(const capturerun::CaptureStatusValues &)
+{
+    msoForm().Mso().Run().EndCapture();
+}
+
 std::optional<float> MsoModule::MeasureChannelAverage(int16_t channel)
 {
     if (DemoMode)
@@ -66,15 +81,13 @@ std::optional<float> MsoModule::MeasureChannelAverage(int16_t channel)
     }
     std::fill(TriggerConditions.begin(), TriggerConditions.end(), instrument::DontCare);
     BuildTriggerPatterns();
-    const int32_t count = std::min(1065535, NumberOfSamples);
+    const int32_t count = CalibrationSampleCount();
     const uint32_t post = static_cast<uint32_t>(std::nearbyint(count + 65536.0)) & 0xFFFF0000u;
     LastResult = StartCapture16Bit(channel, 0, 0, RateCode, 2, TriggerPatterns.data(), TriggerSteps, LogicBuffer,
                                    ScopeBuffer, static_cast<uint32_t>(count), post);
 
-    // A capture that has not ended within its own duration and 5 s is given up.
-    const uint32_t limit = static_cast<uint32_t>(count * display::NsPerSample(RateCode) / 1e6) + 5000;
+    const uint32_t limit = CaptureGiveUpMs(count, RateCode);
     const uint32_t start = services().tickMs();
-    capturerun::CaptureRun &run = msoForm().Mso().Run();
     const ControlsHeld held(msoForm());
     calibrationCapture_ = true;
     const std::unique_ptr<bool, void (*)(bool *)> polling(&calibrationCapture_, [](bool *flag) { *flag = false; });
@@ -90,7 +103,7 @@ std::optional<float> MsoModule::MeasureChannelAverage(int16_t channel)
                 StopCapture16();
                 return std::nullopt;
             }
-            run.EndCapture();
+            EndCalibrationCapture(s);
             break;
         }
         if (services().tickMs() - start > limit) {
@@ -98,10 +111,10 @@ std::optional<float> MsoModule::MeasureChannelAverage(int16_t channel)
             return std::nullopt;
         }
     }
-    double sum = 0;
+    uint64_t sum = 0;
     for (int32_t i = 0; i < count; ++i)
-        sum += ScopeData(i);
-    return static_cast<float>(sum / count);
+        sum += static_cast<uint64_t>(ScopeData(i));
+    return static_cast<float>(static_cast<double>(sum) / count);
 }
 
 void MsoModule::GainClick()

@@ -256,7 +256,12 @@ void MsoForm::applySizeRules()
         Command11->move(toolkit::twips(w - 540), Command11->y());
         Ch1Offset->move(toolkit::twips(w - 780), Ch1Offset->y());
         RedrawScreen();
-    });
+    }, TraceMargin());
+}
+
+int MsoForm::TraceMargin() const
+{
+    return display::TraceWidthMargin;
 }
 
 } // namespace quelb::mso

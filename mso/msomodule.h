@@ -4,6 +4,7 @@
 // the voltmeter do their own way (start-up, capture and display settings,
 // the redraw) is virtual.
 #include "calibration.h"
+#include "capturerules.h"
 #include "msofile.h"
 #include "wjmodule.h"
 
@@ -14,6 +15,10 @@
 namespace quelb::mso {
 
 class MsoForm;
+
+// How long a capture of `count` samples may take before it is given up: its
+// own duration at the rate and 5 s for the pod and the stream.
+uint32_t CaptureGiveUpMs(int32_t count, uint8_t rateCode);
 
 // The state of one knob.
 struct KnobState {
@@ -99,10 +104,18 @@ public:
     virtual std::optional<float> MeasureChannelAverage(int16_t channel);
     // Setup > "Calibrate": both channels at 0 V and at a known voltage.
     virtual void GainClick();
+    // A calibration capture is being polled (no other pod activity meanwhile).
+    bool CalibrationCapturing() const { return calibrationCapture_; }
     // File > "Exort To Text File": the samples between the time cursors.
     virtual void ExportCaptureText();
 
 protected:
+    // The samples of one calibration capture.
+    virtual int32_t CalibrationSampleCount() const;
+    // Ends a calibration capture that finished unbroken (status as last polled).
+    virtual void EndCalibrationCapture(const capturerun::CaptureStatusValues &status);
+    // The program's end has begun: polls and dialogues stop.
+    bool EndRequested() const { return endRequested_; }
     toolkit::FileDialogRequest CaptureFileDialog(const QString &title) const override;
     void FillProgramSlots(instrument::CaptureFileSlots &fields) override;
     int32_t WriteCaptureFile(const instrument::CaptureFileSlots &fields, const std::string &path) override;

@@ -3,6 +3,7 @@
 #include "colors.h"
 #include "controls.h"
 #include "scopemodule.h"
+#include "signallabel.h"
 
 namespace quelb::scope {
 
@@ -46,6 +47,9 @@ ScopeForm::ScopeForm(ScopeModule &module) : MsoForm(module), scope_(module)
     Vectors->setChecked(true);
     Command23 = place(new QPushButton(QStringLiteral("Auto Setup"), Picture1->parentWidget()), 120, 1740, 1815, 315);
 
+    auto *calibrate = place(new toolkit::SignalLabel(centralWidget()), 9600, 8280, 375, 375);
+    Label63 = calibrate;
+
     Timer1.setInterval(50);
     Timer3.setInterval(1500);
     Timer4.setInterval(100);
@@ -66,6 +70,7 @@ ScopeForm::ScopeForm(ScopeModule &module) : MsoForm(module), scope_(module)
     connect(AutoMode, &QRadioButton::clicked, this, [m] { m->AutoModeClick(); });
     connect(ClearScreen, &QPushButton::clicked, this, [m] { m->ClearScreenClick(); });
     connect(VScroll1, &QScrollBar::sliderMoved, this, [m] { m->VScroll1Scroll(); });
+    connect(calibrate, &toolkit::SignalLabel::clicked, this, [m] { m->GainClick(); });
     module.attach(this);
 }
 
@@ -73,6 +78,12 @@ void ScopeForm::applySizeRules()
 {
     scope_.ResizeHold();
     MsoForm::applySizeRules();
+}
+
+int ScopeForm::TraceMargin() const
+{
+    // The traces end left of the offset bar and the Y cursor strip.
+    return 3405;
 }
 
 } // namespace quelb::scope

@@ -90,11 +90,18 @@ public:
 
     void SetTimebase(int index) override;
 
+    // ---- calibration ----
+    double CalReferenceVolts = 9.2;   // the calibration source, as last typed
+    void GainClick() override;
+    void PlayCompleteSound();
+
 protected:
     QString SizeEntryText(int entry) const override;
     int SizeEntryCount() const override;
     int SizeEntryOfSamples(int32_t samples) const override;
     void PaintTriggerButton(int index) override;
+    int32_t CalibrationSampleCount() const override;
+    void EndCalibrationCapture(const capturerun::CaptureStatusValues &status) override;
 
 private:
     void log(const char *text) { Log.WriteDebugLog(text); }
@@ -113,6 +120,8 @@ private:
     bool inEndCapture_ = false;     // a capture is stopped exactly once
     bool holding_ = false;          // a hold's wait is running
     bool autoSetupRunning_ = false;
+    static constexpr uint32_t SettleMs = 500;   // after the last hold, before Run resumes
+    uint32_t lastHoldTick_ = 0;
     uint32_t statusColour_ = 0;
 };
 

@@ -1,0 +1,82 @@
+#pragma once
+// The oscilloscope window headless, on a fresh simulated bus or in demo mode;
+// the timers' handlers are driven directly.
+#include "scopeform.h"
+#include "scopemodule.h"
+#include "windowtest.h"
+
+#include "podsim/capture.h"
+#include "podsim/sim.h"
+
+#include <quelbpod/quelbpod.h>
+
+#include <QSettings>
+#include <chrono>
+#include <thread>
+
+class Scope : public quelb::toolkit::WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        sim = podsim::install();
+        services.tickStep = 10;   // waits pass without real waiting
+    }
+    template <class Module = quelb::scope::ScopeModule>
+    void open()
+    {
+        module = std::make_unique<Module>(services);
+        form = std::make_unique<quelb::scope::ScopeForm>(*module);
+        form->Timer2.stop();
+        form->Load();
+        stopTimers();
+    }
+    // The tests run the handlers themselves.
+    void stopTimers()
+    {
+        for (QTimer *t : {&form->Timer1, &form->Timer3, &form->Timer4, &form->Timer5, &form->Timer6})
+            t->stop();
+    }
+    void TearDown() override
+    {
+        if (module && module->Streaming)
+            StopCapture16();
+        form.reset();
+        module.reset();
+        ClosePod();
+        podsim::setCaptureModel({});
+        podsim::uninstall();
+        WindowTest::TearDown();
+    }
+    void store(const QString &key, const QString &value)
+    {
+        QSettings("quelb", "quelbqvscope").setValue("Startup/" + key, value);
+    }
+    std::shared_ptr<podsim::Pod> plug()
+    {
+        podsim::CaptureModel model;
+        model.pacing = podsim::Pacing::AsFastAsRead;
+        podsim::setCaptureModel(model);
+        store("Rate", " 17");
+        store("MaxRate", " 167");
+        store("NumberOfSamples", " 131072");
+        podsim::DeviceSpec spec;
+        spec.podId = 1;
+        return sim->plug(spec);
+    }
+    // Polls like Timer1 until the capture ended.
+    bool pollToEnd()
+    {
+        for (int i = 0; i < 2000 && module->Capturing; ++i) {
+            module->Timer1Timer();
+            if (module->Capturing)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return !module->Capturing;
+    }
+    QColor pixel(int x, int y) const { return form->Analog.Wave8->image().pixelColor(x, y); }
+
+    std::shared_ptr<podsim::Sim> sim;
+    std::unique_ptr<quelb::scope::ScopeModule> module;
+    std::unique_ptr<quelb::scope::ScopeForm> form;
+};

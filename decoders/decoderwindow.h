@@ -24,6 +24,10 @@ namespace quelb::decoders {
 
 class DecoderOutputFile;
 
+// Which program's version of a window: the logic analyzer's, or the
+// mixed-signal oscilloscope's older design of it.
+enum class Edition : uint8_t { LogicAnalyzer, MixedSignal };
+
 // What differs between the decoder windows in the frame.
 struct DecoderFrameTexts {
     QString caption;

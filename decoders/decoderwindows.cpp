@@ -97,7 +97,7 @@ void SerialDecode::ReportEnd(const decode::DecodeResult &result)
 
 // ---------------------------------------------------------------- two-wire
 
-I2CDecode::I2CDecode(instrument::WJModule &module, QWidget *owner)
+I2CDecode::I2CDecode(instrument::WJModule &module, QWidget *owner, Edition edition)
     : DecoderWindow(module,
                     {QStringLiteral("Serial Bus Decoder"), QStringLiteral("I2C Decode"),
                      QStringLiteral("Decoding I2C serial bus transactions between the X1 and X2 cursors"), false},
@@ -107,8 +107,11 @@ I2CDecode::I2CDecode(instrument::WJModule &module, QWidget *owner)
     sclcombo = channelList();
     addLabelled(Options(), 0, QStringLiteral("SCL"), sclcombo, this);
     addLabelled(Options(), 1, QStringLiteral("SDA"), sdacombo, this);
-    JustData = new QCheckBox(QStringLiteral("Show Just the Data"), this);
-    Options()->addWidget(JustData, 1, 2);
+    if (edition == Edition::LogicAnalyzer) {
+        JustData = new QCheckBox(QStringLiteral("Show Just the Data"), this);
+        Options()->addWidget(JustData, 1, 2);
+    }
+    options_.hexPrefix = edition == Edition::LogicAnalyzer;
     sclcombo->setCurrentIndex(1);
     sdacombo->setCurrentIndex(0);
 }
@@ -144,7 +147,7 @@ void I2CDecode::TakeMasks()
     options_.sdaMask = maskOf(sdacombo);
 }
 
-void I2CDecode::ReadOptions() { options_.justData = JustData->isChecked(); }
+void I2CDecode::ReadOptions() { options_.justData = JustData != nullptr && JustData->isChecked(); }
 
 decode::DecodeResult I2CDecode::DecodeSamples()
 {
@@ -155,13 +158,14 @@ decode::DecodeResult I2CDecode::DecodeSamples()
 
 // ---------------------------------------------------------------- SPI
 
-SPI::SPI(instrument::WJModule &module, QWidget *owner)
+SPI::SPI(instrument::WJModule &module, QWidget *owner, Edition edition)
     : DecoderWindow(module,
                     {QStringLiteral("SPI Decoder"), QStringLiteral("SPI Decode"),
                      QStringLiteral("Decoding SPI serial bus transactions between the X1 and X2 cursors."), true},
                     owner)
 {
-    SSsignal = channelList(true);
+    const bool withNone = edition == Edition::LogicAnalyzer;
+    SSsignal = channelList(withNone);
     SCKsignal = channelList();
     SOsignal = channelList();
     SIsignal = channelList();
@@ -183,7 +187,8 @@ SPI::SPI(instrument::WJModule &module, QWidget *owner)
                          2, 1);
     BytesPerRow = new QLineEdit(QStringLiteral("8"), this);
     addLabelled(Options(), 4, QStringLiteral("Bytes Per Row"), BytesPerRow, this);
-    SSsignal->setCurrentIndex(8);
+    SSsignal->setCurrentIndex(withNone ? 8 : 0);
+    options_.rowTimeStamp = withNone;
     SCKsignal->setCurrentIndex(1);
     SOsignal->setCurrentIndex(2);
     SIsignal->setCurrentIndex(3);
@@ -249,14 +254,15 @@ decode::DecodeResult PS2::DecodeSamples()
 
 // ---------------------------------------------------------------- the View menu
 
-void installDecoderWindows(instrument::Form1 &form, instrument::WJModule &module)
+void installDecoderWindows(instrument::Form1 &form, instrument::WJModule &module, Edition edition)
 {
     form.SerialDecode->setFactory([&]() -> QWidget * { return new SerialDecode(module, &form); });
-    form.I2CDecode->setFactory([&]() -> QWidget * { return new I2CDecode(module, &form); });
-    form.SPI->setFactory([&]() -> QWidget * { return new SPI(module, &form); });
-    form.PS2->setFactory([&]() -> QWidget * { return new PS2(module, &form); });
-    form.USB->setFactory([&]() -> QWidget * { return new USB(module, &form); });
-    form.ListForm->setFactory([&]() -> QWidget * { return new ListForm(module, &form); });
+    form.I2CDecode->setFactory([&, edition]() -> QWidget * { return new I2CDecode(module, &form, edition); });
+    form.SPI->setFactory([&, edition]() -> QWidget * { return new SPI(module, &form, edition); });
+    if (edition == Edition::LogicAnalyzer)
+        form.PS2->setFactory([&]() -> QWidget * { return new PS2(module, &form); });
+    form.USB->setFactory([&, edition]() -> QWidget * { return new USB(module, &form, edition); });
+    form.ListForm->setFactory([&, edition]() -> QWidget * { return new ListForm(module, &form, edition); });
 }
 
 } // namespace quelb::decoders

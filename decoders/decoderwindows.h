@@ -40,10 +40,11 @@ private:
 class I2CDecode : public DecoderWindow {
     Q_OBJECT
 public:
-    I2CDecode(instrument::WJModule &module, QWidget *owner);
+    // The mixed-signal edition has no JustData box and writes the bytes without "0x".
+    I2CDecode(instrument::WJModule &module, QWidget *owner, Edition edition = Edition::LogicAnalyzer);
 
     QComboBox *sclcombo, *sdacombo;
-    QCheckBox *JustData;
+    QCheckBox *JustData = nullptr;
 
 protected:
     // The two-wire decoder's own order: the header also in demo mode, and
@@ -61,7 +62,9 @@ private:
 class SPI : public DecoderWindow {
     Q_OBJECT
 public:
-    SPI(instrument::WJModule &module, QWidget *owner);
+    // The mixed-signal edition has no "None" select line (SS defaults to
+    // signal 0) and no time stamps above its "Hex" rows.
+    SPI(instrument::WJModule &module, QWidget *owner, Edition edition = Edition::LogicAnalyzer);
 
     QComboBox *SSsignal, *SCKsignal, *SOsignal, *SIsignal;
     QRadioButton *DCRising, *DCFalling, *DSRising, *DSFalling;
@@ -97,7 +100,9 @@ private:
     decode::Ps2Options options_;
 };
 
-// Gives the main window's View menu the decoder windows and the sample list.
-void installDecoderWindows(instrument::Form1 &form, instrument::WJModule &module);
+// Gives the main window's View menu the decoder windows and the sample list
+// of a program's edition (the mixed-signal one has no PS/2 decoder).
+void installDecoderWindows(instrument::Form1 &form, instrument::WJModule &module,
+                           Edition edition = Edition::LogicAnalyzer);
 
 } // namespace quelb::decoders

@@ -20,12 +20,12 @@ namespace {
 constexpr int kListStep = 10;
 constexpr int kBarWidth = 17;
 
-QColor inkColour(int ink, const instrument::WJModule &module)
+QColor inkColour(int ink, const instrument::WJModule &module, int cursorOColour)
 {
     switch (static_cast<decode::ListInk>(ink)) {
     case decode::ListInk::Black: return toolkit::paletteColor(0);
     case decode::ListInk::Trigger: return toolkit::paletteColor(4);
-    case decode::ListInk::CursorO: return toolkit::paletteColor(2);
+    case decode::ListInk::CursorO: return toolkit::paletteColor(cursorOColour);
     case decode::ListInk::CursorX: return toolkit::paletteColor(1);
     }
     return toolkit::bgrColor(module.TraceColors[static_cast<size_t>(ink)]);
@@ -33,10 +33,12 @@ QColor inkColour(int ink, const instrument::WJModule &module)
 
 } // namespace
 
-ListForm::ListForm(instrument::WJModule &module, QWidget *owner) : QMainWindow(owner, Qt::Window), module_(module)
+ListForm::ListForm(instrument::WJModule &module, QWidget *owner, Edition edition)
+    : QMainWindow(owner, Qt::Window), module_(module), cursorOColour_(edition == Edition::LogicAnalyzer ? 2 : 3)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Quelb QV List"));
+    setWindowTitle(edition == Edition::LogicAnalyzer ? QStringLiteral("Quelb QV List")
+                                                     : QStringLiteral("Quelb WJ Sample List Display"));
     resize(560, 520);
     ListPrint = menuBar()->addAction(QStringLiteral("Print"));
     auto *centre = new QWidget(this);
@@ -98,7 +100,8 @@ ListForm::ListForm(instrument::WJModule &module, QWidget *owner) : QMainWindow(o
             overviewAt(y);
     });
     connect(ListOverview, &toolkit::PictureBox::mouseUp, this, [this] { ListOverviewDragging = false; });
-    connect(ListPrint, &QAction::triggered, this, [this] { module_.PrintFormImage(); });
+    if (edition == Edition::LogicAnalyzer)
+        connect(ListPrint, &QAction::triggered, this, [this] { module_.PrintFormImage(); });
     FillSampleList();
 }
 
@@ -132,7 +135,7 @@ void ListForm::FillSampleList()
         const auto y = [&](int64_t k) { return static_cast<double>(k) / static_cast<double>(n) * h; };
         ListOverview->box(0, y(start), w, y(start) + 5, Qt::black, true);
         ListOverview->line(0, y(m.TriggerSample), w, y(m.TriggerSample), toolkit::paletteColor(4));
-        ListOverview->line(0, y(m.CursorO), w, y(m.CursorO), toolkit::paletteColor(2));
+        ListOverview->line(0, y(m.CursorO), w, y(m.CursorO), toolkit::paletteColor(cursorOColour_));
         ListOverview->line(0, y(m.CursorX), w, y(m.CursorX), toolkit::paletteColor(1));
     }
 
@@ -149,7 +152,7 @@ void ListForm::FillSampleList()
             break;
         const auto row = decode::listRow(i, v, marks, ns, internal);
         for (size_t k = 0; k < row.size(); ++k) {
-            ListText->setForeColor(inkColour(row[k].ink, m));
+            ListText->setForeColor(inkColour(row[k].ink, m, cursorOColour_));
             ListText->print(QString::fromStdString(row[k].text), k + 1 == row.size());
         }
     }

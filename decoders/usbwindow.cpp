@@ -9,16 +9,36 @@
 
 namespace quelb::decoders {
 
-USB::USB(instrument::WJModule &module, QWidget *owner)
+namespace {
+
+constexpr auto kHeader = "Decoding USB serial bus transactions between the X1 and X2 cursors.";
+
+} // namespace
+
+USB::USB(instrument::WJModule &module, QWidget *owner, Edition edition)
     : DecoderWindow(module,
-                    {QStringLiteral(" USB Decoder"), QStringLiteral("USB Decode"),
-                     QStringLiteral("Decoding USB serial bus transactions between the X1 and X2 cursors."), true},
-                    owner)
+                    {edition == Edition::LogicAnalyzer ? QStringLiteral(" USB Decoder") : QStringLiteral(" "),
+                     QStringLiteral("USB Decode"), QString::fromLatin1(kHeader), true},
+                    owner),
+      edition_(edition)
 {
     Label1 = new QLabel(QStringLiteral("D+"), this);
     DPlus = channelList();
     Label4 = new QLabel(QStringLiteral("D-"), this);
     DMinus = channelList();
+    QGridLayout *grid = Options();
+    grid->addWidget(Label1, 0, 0);
+    grid->addWidget(DPlus, 1, 0);
+    grid->addWidget(Label4, 0, 1);
+    grid->addWidget(DMinus, 1, 1);
+    DPlus->setCurrentIndex(0);
+    DMinus->setCurrentIndex(1);
+    if (edition == Edition::MixedSignal) {
+        // Low speed only; the text box keeps its design width.
+        fullSpeed_ = false;
+        Text1->setFixedWidth(width() - toolkit::twips(240));
+        return;
+    }
     FS = new QRadioButton(QStringLiteral("Full-Speed USB"), this);
     LS = new QRadioButton(QStringLiteral("Low-Speed USB"), this);
     FS->setChecked(true);
@@ -26,18 +46,11 @@ USB::USB(instrument::WJModule &module, QWidget *owner)
     SOF->setChecked(true);
     Label2 = new QLabel(QStringLiteral("Only Show Address"), this);
     Addr = new QLineEdit(this);
-    QGridLayout *grid = Options();
-    grid->addWidget(Label1, 0, 0);
-    grid->addWidget(DPlus, 1, 0);
-    grid->addWidget(Label4, 0, 1);
-    grid->addWidget(DMinus, 1, 1);
     grid->addWidget(FS, 0, 2);
     grid->addWidget(LS, 1, 2);
     grid->addWidget(SOF, 0, 3);
     grid->addWidget(Label2, 1, 3);
     grid->addWidget(Addr, 1, 4);
-    DPlus->setCurrentIndex(0);
-    DMinus->setCurrentIndex(1);
     // Both scroll bars.
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -45,7 +58,9 @@ USB::USB(instrument::WJModule &module, QWidget *owner)
 
 void USB::resizeEvent(QResizeEvent *event)
 {
-    Text1->setFixedWidth(event->size().width() - toolkit::twips(240));
+    // The older window's text box keeps its width.
+    if (edition_ == Edition::LogicAnalyzer)
+        Text1->setFixedWidth(event->size().width() - toolkit::twips(240));
     DecoderWindow::resizeEvent(event);
 }
 
@@ -55,10 +70,10 @@ void USB::TakeMasks()
 {
     dPlusMask_ = maskOf(DPlus);
     dMinusMask_ = maskOf(DMinus);
-    fullSpeed_ = FS->isChecked();
+    fullSpeed_ = FS != nullptr && FS->isChecked();
 }
 
-void USB::ReadOptions() { sofTicked_ = SOF->isChecked(); }
+void USB::ReadOptions() { sofTicked_ = SOF == nullptr || SOF->isChecked(); }
 
 void USB::Decode()
 {
@@ -69,17 +84,19 @@ void USB::Decode()
     }
     if (!BeginOutput())
         return;
-    filter_ = numtext::val(Addr->text().toStdString());
+    filter_ = Addr != nullptr ? numtext::val(Addr->text().toStdString()) : 0;
     SetStatus(QStringLiteral("Processing..."), 12);
     ClearProgress();
     TakeMasks();
     ReadOptions();
     if (!module().DemoMode) {
-        Text1->setPlainText(
-            QStringLiteral("Decoding USB serial bus transactions between the X1 and X2 cursors.\n") +
-            (filter_ == 0 ? QStringLiteral("Showing all address")
-                          : QStringLiteral("Showing only device address ") + QString::fromStdString(numtext::str(filter_))) +
-            QStringLiteral("\nPlease wait...\n"));
+        QString header = QString::fromLatin1(kHeader) + QStringLiteral("\n");
+        if (edition_ == Edition::LogicAnalyzer)
+            header += (filter_ == 0 ? QStringLiteral("Showing all address")
+                                    : QStringLiteral("Showing only device address ") +
+                                          QString::fromStdString(numtext::str(filter_))) +
+                      QStringLiteral("\n");
+        Text1->setPlainText(header + QStringLiteral("Please wait...\n"));
         DecodeSamples();
     } else {
         WriteOutput(DemoText());
@@ -99,6 +116,10 @@ decode::DecodeResult USB::DecodeSamples()
         settings.samplesPerSecond = decode::samplesPerSecond(module().RateCode);
         settings.start = range.start;
         settings.end = range.end;
+        if (edition_ == Edition::MixedSignal) {
+            decode::UsbLowSpeedWindowWriter writer(out);
+            return decode::decodeUsb(samples, settings, decode::kUsbLowSpeedWindowPolicy, callbacks, writer);
+        }
         decode::UsbWindowWriter writer(out, filter_, sofTicked_, callbacks);
         return decode::decodeUsb(samples, settings, decode::kUsbWindowPolicy, callbacks, writer);
     });

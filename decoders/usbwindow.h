@@ -1,6 +1,8 @@
 #pragma once
 // USB: the logic analyzer's low- and full-speed USB decoder window, on the
-// decoder frame; the decoding is the shared USB core's.
+// decoder frame; the decoding is the shared USB core's. The mixed-signal
+// edition is the older low-speed-only window: no speed, SOF or address
+// controls, one line per packet without time stamps.
 #include "decoderwindow.h"
 
 #include <QCheckBox>
@@ -12,13 +14,15 @@ namespace quelb::decoders {
 class USB : public DecoderWindow {
     Q_OBJECT
 public:
-    USB(instrument::WJModule &module, QWidget *owner);
+    USB(instrument::WJModule &module, QWidget *owner, Edition edition = Edition::LogicAnalyzer);
 
-    QLabel *Label1, *Label4, *Label2;
+    QLabel *Label1, *Label4;
     QComboBox *DPlus, *DMinus;
-    QRadioButton *FS, *LS;
-    QCheckBox *SOF;
-    QLineEdit *Addr;
+    // The logic analyzer's edition only (else null).
+    QLabel *Label2 = nullptr;
+    QRadioButton *FS = nullptr, *LS = nullptr;
+    QCheckBox *SOF = nullptr;
+    QLineEdit *Addr = nullptr;
 
 protected:
     // The USB window's own order: no final progress draw, the view left
@@ -31,6 +35,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    const Edition edition_;
     uint8_t dPlusMask_ = 1, dMinusMask_ = 2;
     bool fullSpeed_ = true;
     double filter_ = 0;

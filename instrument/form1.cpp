@@ -236,8 +236,8 @@ void Form1::wireNavigation()
         ScrollRight, [m] { m->ScrollPress(1); }, [m](int step) { return m->ScrollTick(1, step); });
 
     toolkit::PictureBox *overview = Display.Overview;
-    connect(overview, &toolkit::PictureBox::mouseDown, this, [m](int, double x, double) { m->OverviewMouseDown(x); });
-    connect(overview, &toolkit::PictureBox::mouseMove, this, [m](int, double x, double) { m->OverviewMouseMove(x); });
+    connect(overview, &toolkit::PictureBox::mouseDown, this, [m](int button, double x, double) { m->OverviewMouseDown(button, x); });
+    connect(overview, &toolkit::PictureBox::mouseMove, this, [m](int button, double x, double y) { m->OverviewMouseMove(button, x, y); });
     connect(overview, &toolkit::PictureBox::mouseUp, this, [m] { m->OverviewMouseUp(); });
     toolkit::PictureBox *strip = Display.XWindow;
     strip->setMouseTracking(true);

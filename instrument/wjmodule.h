@@ -94,19 +94,20 @@ public:
     virtual void ZoomOutClick();
     void ZoomAllClick();
     // The centring buttons X, O, T.
-    void CenterOnClick(int32_t sample);
+    virtual void CenterOnClick(int32_t sample);
     // The "Relative To:" buttons: 0 trigger, 1 X cursor, 2 O cursor.
     void TimeReferenceClick(uint8_t reference);
-    void OverviewMouseDown(double x);
-    void OverviewMouseMove(double x);
+    // The overview bar; button: pressed (down) or held (move).
+    virtual void OverviewMouseDown(int button, double x);
+    virtual void OverviewMouseMove(int button, double x, double y);
     void OverviewMouseUp();
     // Scroll buttons; direction -1 "<", +1 ">". The press moves 50 steps'
     // worth; a tick false when it changed nothing (start out of range).
-    void ScrollPress(int direction);
+    virtual void ScrollPress(int direction);
     bool ScrollTick(int direction, int step);
     // Cursor strip: the left button places X, any other O.
     virtual void XWindowMouseDown(int button, double x);
-    void XWindowMouseMove(double x);
+    virtual void XWindowMouseMove(double x);
     void DrawHairline(double x);
     // Traces: press, move (measurement, then drag panning), release (click zoom).
     virtual void WaveMouseDownEvent(int index, int button, double x, double y);

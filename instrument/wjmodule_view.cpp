@@ -54,14 +54,14 @@ void WJModule::TimeReferenceClick(uint8_t reference)
     RefreshDisplay();
 }
 
-void WJModule::OverviewMouseDown(double x)
+void WJModule::OverviewMouseDown(int, double x)
 {
     CenterDisplayOn(display::OverviewSample(x, form_->Display.Overview->width(), NumberOfSamples));
     RefreshDisplay();
     OverviewDragging = true;
 }
 
-void WJModule::OverviewMouseMove(double x)
+void WJModule::OverviewMouseMove(int, double x, double)
 {
     if (!OverviewDragging)
         return;

@@ -1,6 +1,7 @@
 // quelbqvmso: the mixed-signal oscilloscope. The splash stays up while the
 // main window loads (pod search, speed test, buffers, calibration), then the
 // main window runs.
+#include "decoderwindows.h"
 #include "frmsplash.h"
 #include "helpscreen.h"
 #include "msoform.h"
@@ -24,6 +25,7 @@ int main(int argc, char *argv[])
                                                QStringLiteral("qvmso.wmv"),
                                                QVersionNumber::fromString(QStringLiteral(QUELB_VERSION)), &form);
     });
+    quelb::decoders::installDecoderWindows(form, module, quelb::decoders::Edition::MixedSignal);
     quelb::decoders::frmSplash splash({{QStringLiteral("Mixed Signal"), 24},
                                        {QStringLiteral("Oscilloscope"), 24},
                                        {QStringLiteral("Logic Analyzer"), 24}});

@@ -206,6 +206,11 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
     // This program's Print button has no handler; File > Print prints.
     disconnect(Command17, &QPushButton::clicked, nullptr, nullptr);
 
+    // The View menu: no PS/2 decoder, the older low-speed USB window.
+    USBDecode->setText(QStringLiteral("Low-Speed USB Decoder"));
+    delete PS2Decode;
+    PS2Decode = nullptr;
+
     Gain = new QAction(QStringLiteral("Calibrate"), this);
     menuOf(RateTestMenu)->addAction(Gain);
 

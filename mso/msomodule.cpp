@@ -77,6 +77,10 @@ void MsoModule::ShowPodLamp(bool podOpen)
 void MsoModule::MakeBuffers()
 {
     LogicBuffer = MakeBuffer16(static_cast<uint32_t>(NumberOfSamples));
+    // Two bytes per sample while capturing; once a capture has stopped (or a
+    // file or demo data filled it) the logic bytes are the first
+    // NumberOfSamples bytes, which is what the secondary windows read.
+    LogicBufferSamples = LogicBuffer ? NumberOfSamples : 0;
     if (LogicBuffer == nullptr) {
         PrintOutput(QStringLiteral("Failed to Allocate Memory"));
         DemoMode = true;
@@ -95,6 +99,7 @@ void MsoModule::FreeBuffers()
     DeleteBuffer16(LogicBuffer);
     DeleteBuffer(ScopeBuffer);
     LogicBuffer = nullptr;
+    LogicBufferSamples = 0;
     ScopeBuffer = nullptr;
 }
 

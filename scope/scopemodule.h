@@ -95,6 +95,19 @@ public:
     void GainClick() override;
     void PlayCompleteSound();
 
+    // ---- navigation: what the view keeps from capture to capture ----
+    int OverviewButton = 0;   // the button of the press that started an overview drag
+    // X1, X2 and T also keep the centre's distance from the trigger.
+    void CenterOnClick(int32_t sample) override;
+    // The press keeps the view's shift; the drag that follows does not.
+    void OverviewMouseDown(int button, double x) override;
+    void OverviewMouseMove(int button, double x, double y) override;
+    void ScrollPress(int direction) override;
+    void XWindowMouseDown(int button, double x) override;
+    void XWindowMouseMove(double x) override;
+    void YWindowMouseDown(int button, double y) override;
+    void YWindowMouseMove(double y) override;
+
 protected:
     QString SizeEntryText(int entry) const override;
     int SizeEntryCount() const override;

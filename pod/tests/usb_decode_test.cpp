@@ -326,6 +326,51 @@ TEST(UsbDecode, GlitchWritesNothingButClearsSetupPending)
     EXPECT_NE(window.find("EndPoint: 0  DATA0 80 06 00 01 00 00 40 00  ACK "), std::string::npos) << window;
 }
 
+// ---- the mixed-signal program's low-speed window ----
+
+std::string decodeLowSpeedWindow(const std::vector<uint8_t> &buffer, double rate)
+{
+    StringSink sink;
+    UsbLowSpeedWindowWriter writer(sink);
+    UsbSettings settings;
+    settings.fullSpeed = false;
+    settings.samplesPerSecond = rate;
+    settings.end = static_cast<int64_t>(buffer.size()) - 1;
+    decodeUsb({buffer.data(), static_cast<int64_t>(buffer.size())}, settings, kUsbLowSpeedWindowPolicy, {}, writer);
+    return sink.text();
+}
+
+TEST(UsbDecode, LowSpeedWindowWritesALinePerPacket)
+{
+    const std::pair<double, double> ratesAndPhases[] = {{24e6, 0.25}, {24e6, 0.9}, {16e6, 0.3}, {3e6, 0.5}};
+    for (const auto &[rate, phase] : ratesAndPhases) {
+        SCOPED_TRACE(testing::Message() << "rate " << rate << " phase " << phase);
+        EXPECT_EQ(decodeLowSpeedWindow(sampled(inTransaction(Speed::Low), rate, phase), rate),
+                  "IN  Add: 2   EndPoint: 1 \r\nDATA0 89 00 \r\nACK \r\n\r\n");
+    }
+    // The request of a setup stage on a line of its own; no SYNC check,
+    // every SOF, and unlisted PIDs are invalid.
+    Traffic bus(Speed::Low);
+    bus.idle(10e-6).badSyncNext().token(pid::Setup, 0, 0);
+    bus.data(pid::Data0, {0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x40, 0x00}).handshake(pid::Ack);
+    bus.sof(42).token(pid::Ping, 2, 1).idle(20e-6);
+    EXPECT_EQ(decodeLowSpeedWindow(sampled(bus, 24e6), 24e6),
+              "SETUP  Add: 0   EndPoint: 0 \r\nGET DESCRIPTOR DEVICE Length: 64 \r\n"
+              "DATA0 80 06 00 01 00 00 40 00 \r\nACK \r\n\r\nSOF  42 \r\nInvalid Token \r\n");
+}
+
+TEST(UsbDecode, LowSpeedWindowNeverResynchronises)
+{
+    // Bits 4 % long: a fixed step from the packet's start drifts off them
+    // within the packet; sampling that restarts at every transition does not.
+    Traffic bus(Speed::Low, 0.04);
+    bus.idle(10e-6).token(pid::Out, 1, 1).data(pid::Data0, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0});
+    bus.idle(20e-6);
+    const auto buffer = sampled(bus, 24e6);
+    EXPECT_NE(decodeWindow(buffer, false, 24e6).text.find("DATA0 12 34 56 78 9A BC DE F0 "), std::string::npos);
+    EXPECT_EQ(decodeLowSpeedWindow(buffer, 24e6).find("12 34 56 78 9A BC DE F0"), std::string::npos);
+}
+
 TEST(UsbDecode, RangeEndingInsideOrRightAfterAPacket)
 {
     // The IN token's SYNC starts at 120000; at full speed its end of packet

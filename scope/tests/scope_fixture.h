@@ -14,7 +14,12 @@
 #include <chrono>
 #include <thread>
 
-class Scope : public quelb::toolkit::WindowTest {
+using namespace quelb::scope;
+using quelb::toolkit::WindowTest;
+
+namespace {
+
+class Scope : public WindowTest {
 protected:
     void SetUp() override
     {
@@ -22,11 +27,11 @@ protected:
         sim = podsim::install();
         services.tickStep = 10;   // waits pass without real waiting
     }
-    template <class Module = quelb::scope::ScopeModule>
+    template <class Module = ScopeModule>
     void open()
     {
         module = std::make_unique<Module>(services);
-        form = std::make_unique<quelb::scope::ScopeForm>(*module);
+        form = std::make_unique<ScopeForm>(*module);
         form->Timer2.stop();
         form->Load();
         stopTimers();
@@ -77,6 +82,8 @@ protected:
     QColor pixel(int x, int y) const { return form->Analog.Wave8->image().pixelColor(x, y); }
 
     std::shared_ptr<podsim::Sim> sim;
-    std::unique_ptr<quelb::scope::ScopeModule> module;
-    std::unique_ptr<quelb::scope::ScopeForm> form;
+    std::unique_ptr<ScopeModule> module;
+    std::unique_ptr<ScopeForm> form;
 };
+
+} // namespace

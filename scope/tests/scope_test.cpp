@@ -1,4 +1,4 @@
-// The oscilloscope's cycle, start-up, trigger, drawing and held controls.
+// The oscilloscope's acquisition, start-up, trigger, display and knobs.
 #include "scope_fixture.h"
 
 #include "fast_clock.h"
@@ -7,8 +7,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <cmath>
-
-using namespace quelb::scope;
 
 namespace {
 

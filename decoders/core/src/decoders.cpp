@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -186,7 +187,7 @@ DecodeResult decodeI2c(const SampleSpan &s, const DecodeRange &range, const I2cO
                     if (addressNext) {
                         if (options.justData)
                             line << "Command 0x";
-                        else
+                        else if (options.hexPrefix)
                             line << "0x";
                         line.hexField(value);
                         if (!options.justData) {
@@ -195,7 +196,8 @@ DecodeResult decodeI2c(const SampleSpan &s, const DecodeRange &range, const I2cO
                         }
                         addressNext = false;
                     } else {
-                        line << "0x";
+                        if (options.hexPrefix)
+                            line << "0x";
                         line.hexField(value);
                     }
                     line << kCrLf;
@@ -261,15 +263,19 @@ public:
         ++count_;
     }
     int count() const { return count_; }
-    void write(TextSink &out, const std::string &time)
+    // Without a time (no stamps) the row begins with its "SDO: " line.
+    void write(TextSink &out, const std::optional<std::string> &time)
     {
         // One buffer for every row of the decode, sized once and filled in place.
         const auto n = static_cast<size_t>(count_);
-        text_.resize(2 * kCrLf.size() + time.size() + 2 * (kLabel.size() + 3 * n + kCrLf.size()) + kCrLf.size());
+        const size_t stamp = time ? 2 * kCrLf.size() + time->size() : 0;
+        text_.resize(stamp + 2 * (kLabel.size() + 3 * n + kCrLf.size()) + kCrLf.size());
         char *at = text_.data();
-        at = put(at, kCrLf);
-        at = put(at, time);
-        at = put(at, kCrLf);
+        if (time) {
+            at = put(at, kCrLf);
+            at = put(at, *time);
+            at = put(at, kCrLf);
+        }
         at = putLine(at, "SDO: ", sdo_);
         at = putLine(at, "SDI: ", sdi_);
         put(at, kCrLf);
@@ -376,9 +382,13 @@ DecodeResult decodeSpi(const SampleSpan &s, const DecodeRange &range, const SpiO
     SpiRow row;
     ChangeScanner clock(s, sck);
     int64_t p = range.start;
+    // The time text is asked for only when the row shows it.
+    const auto stamp = [&](int64_t at) {
+        return options.rowTimeStamp ? std::optional<std::string>(timeText(cb, at)) : std::nullopt;
+    };
     const auto finish = [&](int64_t position, DecodeEnd end) {
         if (row.count() > 0)
-            row.write(out, timeText(cb, limit));
+            row.write(out, stamp(limit));
         return DecodeResult{position, end};
     };
     for (;;) {
@@ -443,7 +453,7 @@ DecodeResult decodeSpi(const SampleSpan &s, const DecodeRange &range, const SpiO
         if (options.display == DisplayMode::Hex) {
             row.add(sdo, sdi);
             if (std::min(options.bytesPerRow, double{kSpiRowCapacity}) <= row.count())
-                row.write(out, timeText(cb, p));
+                row.write(out, stamp(p));
         } else {
             writeSpiPair(out, sdo, sdi, options.display);
         }

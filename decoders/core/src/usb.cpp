@@ -69,9 +69,9 @@ public:
             if (found >= stop)
                 return {found, DecodeEnd::Finished};
             packetStart_ = found;
-            const Outcome o = !set_.fullSpeed ? sampleLow(found)
-                              : wholeS_     ? sampleFull<int64_t>(found)
-                                            : sampleFull<double>(found);
+            const Outcome o = !set_.fullSpeed ? (policy_.fixedLowSpeedStep ? sampleFixedStep(found) : sampleLow(found))
+                              : wholeS_       ? sampleFull<int64_t>(found)
+                                              : sampleFull<double>(found);
             if (o.end)
                 return {o.next, DecodeEnd::Finished};
             p = o.next;
@@ -103,7 +103,7 @@ private:
     {
         if (t >= static_cast<double>(E_ - 1))
             return {true, 0};
-        const int64_t next = position(S_ * 2.7 + t + 1);
+        const int64_t next = position(S_ * policy_.resumeBits + t + policy_.resumeSamples);
         if (count_ < 2)
             setupPending_ = false;
         else
@@ -167,6 +167,28 @@ private:
             t = run;
         }
         keep();
+        return {true, 0};
+    }
+
+    // Steps t = P, P + S, ... while t <= E - 1 (or < E), each bit the state
+    // S/2 after its step.
+    Outcome sampleFixedStep(int64_t P)
+    {
+        const double half = S_ / 2;
+        const auto inRange = [&](double t) {
+            return policy_.boundInclusive ? t <= static_cast<double>(E_ - 1) : t < static_cast<double>(E_);
+        };
+        for (double t = static_cast<double>(P); inRange(t); t += S_) {
+            const uint8_t st = stateAt(t + half);
+            if (st == kSe0) {
+                append(2);
+                return endOfPacket(t);
+            }
+            const uint8_t dp = st & 1;
+            if (!append(st == kSe1 ? 3 : static_cast<uint8_t>(1 ^ dp ^ prevDp_)))
+                return abandon(t);
+            prevDp_ = dp;
+        }
         return {true, 0};
     }
 

@@ -19,6 +19,18 @@ void writeLine(TextSink &out, std::string_view text)
 
 std::string numberItem(int value) { return " " + std::to_string(value) + " "; }
 
+// The hexadecimal bytes of a data packet, each followed by a blank.
+std::string hexBytes(std::span<const int> bytes)
+{
+    std::string text;
+    for (int v : bytes) {
+        text += kDigits[(v / 16) & 15];
+        text += kDigits[v % 16];
+        text += ' ';
+    }
+    return text;
+}
+
 const char *packetName(UsbPacket kind)
 {
     switch (kind) {
@@ -130,14 +142,7 @@ void UsbWindowWriter::data(UsbPacket kind, int64_t, std::span<const int> bytes)
 {
     if (!lastPasses())
         return;
-    std::string text = packetName(kind);
-    for (int v : bytes) {
-        text += kDigits[(v / 16) & 15];
-        text += kDigits[v % 16];
-        text += ' ';
-    }
-    text += ' ';
-    out_.write(text);
+    out_.write(packetName(kind) + hexBytes(bytes) + " ");
 }
 
 void UsbWindowWriter::handshake(UsbPacket kind)
@@ -147,6 +152,36 @@ void UsbWindowWriter::handshake(UsbPacket kind)
 }
 
 void UsbWindowWriter::invalid() { writeLine(out_, "Invalid Token "); }
+
+// ---- the mixed-signal program's low-speed window ----
+
+void UsbLowSpeedWindowWriter::token(UsbPacket kind, int64_t, int address, int endpoint)
+{
+    const char *name = kind == UsbPacket::Setup ? "SETUP " : kind == UsbPacket::Out ? "OUT " : "IN ";
+    writeLine(out_, name + (" Add:" + numberItem(address)) + " " + " EndPoint:" + numberItem(endpoint));
+}
+
+void UsbLowSpeedWindowWriter::sof(int64_t, int frame) { writeLine(out_, "SOF " + numberItem(frame)); }
+
+void UsbLowSpeedWindowWriter::setupRequest(const UsbSetup &setup)
+{
+    const std::string text = usbRequestText(setup, true);
+    if (!text.empty())
+        writeLine(out_, text);
+}
+
+void UsbLowSpeedWindowWriter::data(UsbPacket kind, int64_t, std::span<const int> bytes)
+{
+    writeLine(out_, packetName(kind) + hexBytes(bytes));
+}
+
+void UsbLowSpeedWindowWriter::handshake(UsbPacket kind)
+{
+    writeLine(out_, packetName(kind));
+    out_.write(kEol);
+}
+
+void UsbLowSpeedWindowWriter::invalid() { writeLine(out_, "Invalid Token "); }
 
 // ---- the library ----
 

@@ -200,6 +200,7 @@ TEST(I2cDecode, WorkedCases)
         std::vector<I2cItem> items;
         bool justData;
         std::string expected;
+        bool hexPrefix = true;
     };
     const Case cases[] = {
         {"write to 0x50", {S(), B(0xA0), B(0x10), P()}, false,
@@ -213,11 +214,14 @@ TEST(I2cDecode, WorkedCases)
          "\r\n\r\nCommand 0xA1\r\n0x47\r\n\r\n\r\nCommand 0xA0\r\n"},
         {"bytes after a STOP are data", {S(), B(0xA0), P(), B(0x33)}, false,
          "\r\nSTART\r\n0xA0 Control Byte: Slave Address 50 Write\r\n ACK\r\n\r\nSTOP\r\n0x33\r\n ACK\r\n"},
+        {"bytes without 0x", {S(), B(0x0B), B(0x05, false), P()}, false,
+         "\r\nSTART\r\n B Control Byte: Slave Address  5 Read\r\n ACK\r\n 5\r\n NACK\r\n\r\nSTOP\r\n", false},
     };
     for (const Case &c : cases) {
         const Capture cap = capture(podsim::i2cTraffic({1, 0, 100000, 0}, c.items), 2e6);
         I2cOptions o;
         o.justData = c.justData;
+        o.hexPrefix = c.hexPrefix;
         const Outcome out = decode(&decodeI2c, cap.span(), cap.whole(), o);
         EXPECT_EQ(out.text, c.expected) << c.name;
         EXPECT_EQ(out.result.position, cap.whole().end + 1) << c.name;
@@ -330,6 +334,15 @@ TEST(SpiDecode, HexRowsAndTheirStamps)
     };
     EXPECT_EQ(out.text, row(edges[8 * 16 - 1], 0, 8) + row(edges[16 * 16 - 1], 8, 8) +
                             row(cap.whole().end - 1, 16, 4));
+    // Rows without stamps begin with their "SDO: " line.
+    SpiOptions unstamped = o;
+    unstamped.rowTimeStamp = false;
+    std::string expected = out.text;
+    for (const int64_t stamp : {edges[8 * 16 - 1], edges[16 * 16 - 1], cap.whole().end - 1}) {
+        const std::string head = "\r\n@" + std::to_string(stamp) + "\r\n";
+        expected.erase(expected.find(head), head.size());
+    }
+    EXPECT_EQ(decode(&decodeSpi, cap.span(), cap.whole(), unstamped).text, expected);
 
     // A row holds at most 2001 pairs, whatever "Bytes Per Row" says.
     const std::vector<uint8_t> many(2003, 0x0D);

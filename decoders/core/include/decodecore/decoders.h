@@ -27,6 +27,7 @@ struct I2cOptions {
     uint8_t sclMask = 2;
     uint8_t sdaMask = 1;
     bool justData = false;
+    bool hexPrefix = true; // bytes written as "0x" and their digits; else the digits alone
 };
 // Refuses (NotIdle, position 0) when either line is low at the range's start.
 DecodeResult decodeI2c(const SampleSpan &samples, const DecodeRange &range, const I2cOptions &options,
@@ -42,6 +43,7 @@ struct SpiOptions {
     bool msbFirst = true;
     DisplayMode display = DisplayMode::Hex;
     double bytesPerRow = 8; // the number the text begins with
+    bool rowTimeStamp = true; // a "Hex" row begins with an empty line and its time
 };
 // "Hex" rows take their time stamps from callbacks.timeText.
 DecodeResult decodeSpi(const SampleSpan &samples, const DecodeRange &range, const SpiOptions &options,

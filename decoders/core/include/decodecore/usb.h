@@ -18,9 +18,18 @@ struct UsbPolicy {
     bool boundInclusive;  // bit sampling runs while t <= E - 1; else while t < E
     bool preferSe0;       // full speed: a y of SE0 is taken over a J or K at x
     bool syncCheck;       // a wrong SYNC field writes "No sync Found"
+    // Low speed at a fixed step of S from the packet's start, each bit read
+    // S/2 after its step, never resynchronised at a transition.
+    bool fixedLowSpeedStep;
+    // After an end of packet at step t the next search starts at
+    // t + resumeBits x S + resumeSamples (rounded).
+    double resumeBits;
+    double resumeSamples;
 };
-constexpr UsbPolicy kUsbWindowPolicy{true, true, true, true};
-constexpr UsbPolicy kUsbLibraryPolicy{false, false, false, false};
+constexpr UsbPolicy kUsbWindowPolicy{true, true, true, true, false, 2.7, 1};
+constexpr UsbPolicy kUsbLibraryPolicy{false, false, false, false, false, 2.7, 1};
+// The mixed-signal program's low-speed-only window.
+constexpr UsbPolicy kUsbLowSpeedWindowPolicy{true, true, true, false, true, 2.6, 0};
 
 struct UsbSettings {
     uint8_t dPlusMask = 1;
@@ -93,6 +102,26 @@ private:
     const DecodeCallbacks &callbacks_;
     bool haveLast_ = false;
     int lastAddress_ = 0;
+};
+
+// The mixed-signal program's low-speed window's text ("temp.fil"): one line
+// per packet, no time stamps, no address filter, every SOF.
+class UsbLowSpeedWindowWriter final : public UsbWriter {
+public:
+    explicit UsbLowSpeedWindowWriter(TextSink &out) : out_(out) {}
+    // Its policy never calls these: low speed has no reset detection, and
+    // this window no SYNC check.
+    void reset() override {}
+    void noSync() override {}
+    void token(UsbPacket kind, int64_t sample, int address, int endpoint) override;
+    void sof(int64_t sample, int frame) override;
+    void setupRequest(const UsbSetup &setup) override;
+    void data(UsbPacket kind, int64_t sample, std::span<const int> bytes) override;
+    void handshake(UsbPacket kind) override;
+    void invalid() override;
+
+private:
+    TextSink &out_;
 };
 
 // The library's "usb.txt" text and its packet records: per DATA packet that

@@ -1,7 +1,8 @@
 // The mixed-signal window's whole redraw of a 64 Mi-sample capture (logic and
 // analog scaling, run lists, level histogram, top and bottom, drawing) beside
-// the library's two scalings alone on the same view, and the analog
-// calibration pass beside one read pass of the same buffer, in the same run.
+// the library's two scalings alone on the same view, a Width measurement
+// move beside that redraw, and the analog calibration pass beside one read
+// pass of the same buffer, in the same run.
 #include "msoform.h"
 #include "msomodule.h"
 #include "sample_kernels.h"
@@ -134,6 +135,27 @@ void BM_WholeRedraw(benchmark::State &st)
     st.counters["samplesPerColumn"] = s.module->FractionalSamplesPerPixel;
 }
 
+// One Width-mode move near the end of the capture (a sixty-fourth before
+// it), all of it in view: the backward search from the start, the two
+// forward ones and the redraw, beside BM_WholeRedraw/0 (the same view).
+// "measured": the pointer's pulse has an end, so the measurement is drawn.
+void BM_WidthMoveNearTheEnd(benchmark::State &st)
+{
+    Scope &s = scope();
+    s.view(zoomOf(0));
+    s.form->InstaWidth->setChecked(true);
+    const double x = quelb::display::ColumnOf(*s.module, static_cast<int32_t>(kSamples - (1u << 20)));
+    for (auto _ : st) {
+        emit s.form->Display.Wave[3]->mouseMove(0, x, 10);
+        benchmark::DoNotOptimize(s.form->Display.Wave[3]->image().constBits());
+    }
+    s.form->InstaOff->setChecked(true);
+    const MsoModule &m = *s.module;
+    st.counters["measured"] = quelb::display::MeasurePulse(m, m.RateCode, m.NumberOfSamples, 3, x, kColumns,
+                                                           quelb::display::MeasureMode::Width)
+                                  .drawn;
+}
+
 void BM_ReadPass(benchmark::State &st)
 {
     Scope &s = scope();
@@ -178,6 +200,7 @@ void BM_EndCapture(benchmark::State &st)
 
 BENCHMARK(BM_ScalingsAlone)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeRedraw)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WidthMoveNearTheEnd)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CalibrateScope)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EndCapture)->Unit(benchmark::kMillisecond);

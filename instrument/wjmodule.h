@@ -59,6 +59,7 @@ public:
     bool WaveMouseDown = false;
     int WaveDownButton = 0;        // 1 left, 2 right, 4 middle
     double WaveDownX = 0;          // x of the press, then the last drag anchor
+    double WaveDownY = 0;          // y of the press (a trace that drags vertically anchors here)
     bool WaveDragged = false;      // the press turned into a drag: no click zoom
 
     // ---- procedures ----
@@ -104,7 +105,7 @@ public:
     // Scroll buttons; direction -1 "<", +1 ">". The press moves 50 steps'
     // worth; a tick false when it changed nothing (start out of range).
     virtual void ScrollPress(int direction);
-    bool ScrollTick(int direction, int step);
+    virtual bool ScrollTick(int direction, int step);
     // Cursor strip: the left button places X, any other O.
     virtual void XWindowMouseDown(int button, double x);
     virtual void XWindowMouseMove(double x);
@@ -132,9 +133,17 @@ protected:
     display::MeasureMode InstaMode() const;
     // Draws the measurement at x over trace `index` (after a redraw).
     virtual void InstaMeasure(int index, double x);
+    // Byte mode: the byte at x, a tick in every logic trace and the byte
+    // printed in `pointed` (after a redraw).
+    void MeasureByte(toolkit::PictureBox &pointed, double x);
+    // The drag of a held trace after the measurement: here the pan.
+    virtual void DragWave(int index, double x, double y);
     // Pans while the trace is held: once the pointer has moved 2 samples'
     // worth from the anchor; false when it has not.
-    bool DragPan(double x);
+    virtual bool DragPan(double x);
+    // The release of an undragged press: left zooms in, right (without the
+    // middle button) out, around the centre of the view.
+    virtual void ClickZoom(int button, double x);
     // The label renamed by SignalLabelClick(index).
     virtual QLabel *SignalLabelOf(int index) const;
     // Selects the pod list entry of a pod id from a file and opens that pod;

@@ -109,33 +109,43 @@ void WJModule::DrawHairline(double x)
     display::DrawHairline(form_->Display.Wave, *this, x);
 }
 
-void WJModule::WaveMouseDownEvent(int, int button, double x, double)
+void WJModule::WaveMouseDownEvent(int, int button, double x, double y)
 {
     WaveMouseDown = true;
     WaveDragged = false;
     WaveDownButton = button;
     WaveDownX = x;
+    WaveDownY = y;
 }
 
-void WJModule::WaveMouseUpEvent(int, int button, double, double)
+void WJModule::WaveMouseUpEvent(int, int button, double x, double)
 {
-    if (!WaveDragged) {
-        // Around the centre of the view, as the zoom buttons do.
-        if (button & 1)
-            ZoomInClick();
-        else if ((button & 2) && !(button & 4))
-            ZoomOutClick();
-    }
+    if (!WaveDragged)
+        ClickZoom(button, x);
     WaveMouseDown = false;
 }
 
-void WJModule::WaveMouseMoveEvent(int index, int, double x, double)
+void WJModule::ClickZoom(int button, double)
+{
+    // Around the centre of the view, as the zoom buttons do.
+    if (button & 1)
+        ZoomInClick();
+    else if ((button & 2) && !(button & 4))
+        ZoomOutClick();
+}
+
+void WJModule::WaveMouseMoveEvent(int index, int, double x, double y)
 {
     // While a capture runs the buffer is the worker's.
     if (!DataValid || Capturing)
         return;
     if (InstaMode() != display::MeasureMode::Off)
         InstaMeasure(index, x);
+    DragWave(index, x, y);
+}
+
+void WJModule::DragWave(int, double x, double)
+{
     DragPan(x);
 }
 
@@ -160,15 +170,20 @@ void WJModule::InstaMeasure(int index, double x)
         return;
     const display::MeasureMode mode = InstaMode();
     if (mode == display::MeasureMode::Byte) {
-        const uint8_t value = display::ByteAt(*this, NumberOfSamples, x);
-        RefreshDisplay();
-        display::ByteMeasurementRenderer().Draw(traces, *traces[index], value, x);
+        MeasureByte(*traces[index], x);
         return;
     }
     const display::PulseMeasurement measurement =
         display::MeasurePulse(*this, RateCode, NumberOfSamples, index, x, TraceWidth(), mode);
     RefreshDisplay();
     display::PulseMeasurementRenderer().Draw(*traces[index], measurement, x);
+}
+
+void WJModule::MeasureByte(toolkit::PictureBox &pointed, double x)
+{
+    const uint8_t value = display::ByteAt(*this, NumberOfSamples, x);
+    RefreshDisplay();
+    display::ByteMeasurementRenderer().Draw(form_->Display.Wave, pointed, value, x);
 }
 
 bool WJModule::DragPan(double x)

@@ -133,6 +133,8 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
     Command11 = place(new QPushButton(QStringLiteral("On"), client), DesignWidth - 540, AnalogTop + AnalogHeight + 30,
                       375, 255);
     Command11->setToolTip(QStringLiteral("Turn On/Off Y cursors"));
+    Command21 = place(new QPushButton(QStringLiteral("Off"), client), DesignWidth - 900, LogicTop + 2880, 375, 255);
+    Command21->setToolTip(QStringLiteral("Turn On/Off X cursors"));
 
     // Bottom row: pod status, acquisition, display control, measurements, knobs.
     auto *podStatus = place(new toolkit::Frame(QStringLiteral("Pod Status"), client), 120, BottomTop, 1455, 1215);
@@ -229,6 +231,20 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
     connect(Command6, &QPushButton::clicked, this, [m] { m->Command6Click(); });
     connect(Command10, &QPushButton::clicked, this, [m] { m->Command10Click(); });
     connect(Trig32, &QToolButton::clicked, this, [m] { m->TrigClick(32); });
+    connect(Command21, &QPushButton::clicked, this, [m] { m->Command21Click(); });
+    // The analog trace takes the traces' mouse handlers as index 8.
+    PictureBox *analog = Analog.Wave8;
+    analog->setMouseTracking(true);
+    constexpr int a = MsoModule::AnalogTraceIndex;
+    connect(analog, &PictureBox::mouseDown, this, [m](int button, double x, double y) {
+        m->WaveMouseDownEvent(a, button, x, y);
+    });
+    connect(analog, &PictureBox::mouseMove, this, [m](int button, double x, double y) {
+        m->WaveMouseMoveEvent(a, button, x, y);
+    });
+    connect(analog, &PictureBox::mouseUp, this, [m](int button, double x, double y) {
+        m->WaveMouseUpEvent(a, button, x, y);
+    });
     using toolkit::PictureBox;
     connect(Picture1, &PictureBox::mouseDown, this, [m] { m->VoltsKnobMouseDown(); });
     connect(Picture1, &PictureBox::mouseMove, this, [m](int, double x, double y) { m->VoltsKnobMouseMove(x, y); });
@@ -259,6 +275,7 @@ void MsoForm::applySizeRules()
         Analog.Wave8->resize(Display.Wave[0]->width(), Analog.Wave8->height());
         Analog.YWindow->move(toolkit::twips(w - 540), Analog.YWindow->y());
         Command11->move(toolkit::twips(w - 540), Command11->y());
+        Command21->move(toolkit::twips(w - 900), Command21->y());
         Ch1Offset->move(toolkit::twips(w - 780), Ch1Offset->y());
         RedrawScreen();
     }, TraceMargin());

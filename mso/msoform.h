@@ -34,6 +34,7 @@ public:
     QPushButton *Command11;              // Y cursors "Off"/"On"
     QPushButton *Command6, *Command10;   // "Y1", "Y2": centre on a Y cursor
     QToolButton *Trig32;                 // the analog edge trigger
+    QPushButton *Command21;              // X cursors "Off"/"On"
 
     // Knobs: volts/division, seconds/division (inside its ring Picture4).
     toolkit::PictureBox *Picture1, *Picture3, *Picture4;

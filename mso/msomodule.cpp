@@ -115,6 +115,8 @@ void MsoModule::InitializeInstrument()
     SuppressRedraw = InitDone = HairlineShown = LevelHairlineShown = false;
     TimeReference = 0;
     ShowXCursors = ShowYCursors = TriggerLevelChanged = false;
+    // The switch names what a click does: the cursors start hidden.
+    msoForm().Command21->setText(QStringLiteral("On"));
 
     OpenPod(ListPods());
     ShowPodLamp(!DemoMode);

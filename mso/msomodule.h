@@ -39,6 +39,9 @@ public:
     void attach(MsoForm *form);
     MsoForm &msoForm() const { return *mso_; }
 
+    // The analog trace's index among the traces, Wave(8).
+    static constexpr int AnalogTraceIndex = 8;
+
     // ---- state ----
     uint8_t *ScopeBuffer = nullptr;
     calibration::CalibrationValues Calibration;
@@ -53,7 +56,8 @@ public:
     bool TriggerLevelChanged = false;
     bool LevelHairlineShown = false;
     int16_t LevelHairlineY = 0;
-    bool SuppressRedraw = false;
+    bool SuppressRedraw = false;         // a click zoom runs: redraws wait for its end
+    float VoltsPerPixel = 0;             // of Wave(8), as the last vertical drag found it
     KnobState VoltsKnob, TimebaseKnob;
     QString ACL;                         // the library's capture length, as last read
     int StartUps = 0;                    // start-ups begun (the watch must not nest them)
@@ -91,6 +95,10 @@ public:
     // Zoom In and Zoom Out step the seconds/division knob.
     void ZoomInClick() override;
     void ZoomOutClick() override;
+    // Navigation of this program (the rest is the logic analyzer's).
+    virtual void Command21Click();       // X cursors on/off
+    // Places X1 (left button) or X2 and shows the cursors.
+    void XWindowMouseDown(int button, double x) override;
     // Knob mouse handlers (x, y in the knob picture's twips).
     void VoltsKnobMouseDown() { VoltsKnob.dragging = true; }
     void VoltsKnobMouseUp() { VoltsKnob.dragging = false; }
@@ -116,6 +124,21 @@ protected:
     virtual void EndCalibrationCapture(const capturerun::CaptureStatusValues &status);
     // The program's end has begun: polls and dialogues stop.
     bool EndRequested() const { return endRequested_; }
+    // The measurement over a logic trace as the logic analyzer's; over the
+    // analog trace (index 8) InstaMeasureAnalog.
+    void InstaMeasure(int index, double x) override;
+    // Byte mode over Wave(8): ticks in the logic traces, the byte printed in
+    // Wave(8). Width, frequency and period have no signal there: nothing.
+    virtual void InstaMeasureAnalog(double x);
+    // Over Wave(8) the vertical drag first, then the pan over any trace.
+    void DragWave(int index, double x, double y) override;
+    // Moves the trace position Ch1Offset with the pointer, by whole tenths of
+    // a volt and never onto its ends; false when no step was due.
+    virtual bool DragTraceVertically(double y);
+    // Zooms by the knob keeping the clicked sample under the pointer, with
+    // one redraw at the end.
+    void ClickZoom(int button, double x) override;
+
     toolkit::FileDialogRequest CaptureFileDialog(const QString &title) const override;
     void FillProgramSlots(instrument::CaptureFileSlots &fields) override;
     int32_t WriteCaptureFile(const instrument::CaptureFileSlots &fields, const std::string &path) override;

@@ -116,9 +116,11 @@ void ByteMeasurementRenderer::Draw(std::span<PictureBox *const> traces, PictureB
                                    double pointerX) const
 {
     const QColor black(Qt::black);
-    for (PictureBox *trace : traces)
+    for (PictureBox *trace : traces) {
+        trace->setForeColor(black);
         trace->line(pointerX, 0, pointerX, 30, black);
-    pointed.setForeColor(black);
+    }
+    // In its fore colour: black on a ticked trace, a trace of its own keeps its colour.
     pointed.currentX = pointerX + 2;
     pointed.currentY = middleRow(pointed) - 11;
     pointed.print(QStringLiteral("0x") + QString::fromStdString(numtext::hex(value)), false);

@@ -44,7 +44,8 @@ struct PulseMeasurementRenderer {
 };
 
 // A 30-pixel black line at the pointer in every trace and the byte as "0x"
-// and hexadecimal beside it in the pointed trace.
+// and hexadecimal beside it in the pointed trace, in that trace's fore
+// colour (black when it is one of the ticked traces).
 struct ByteMeasurementRenderer {
     void Draw(std::span<PictureBox *const> traces, PictureBox &pointed, uint8_t value, double pointerX) const;
 };

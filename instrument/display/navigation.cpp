@@ -109,12 +109,24 @@ bool MoveScreenStart(ViewState &view, double samples)
     return true;
 }
 
-int32_t CursorSampleAt(const ViewState &view, double x)
+double PointerSample(const ViewState &view, double x)
 {
     const Scale scale = scaleOf(view);
     if (scale.samplesPerPixel != 0)
-        return ToSample(x * scale.samplesPerPixel + view.ScreenStart);
-    return ToSample(x / scale.pixelsPerSample + view.ScreenStart);
+        return x * scale.samplesPerPixel + view.ScreenStart;
+    return x / scale.pixelsPerSample + view.ScreenStart;
+}
+
+int32_t CursorSampleAt(const ViewState &view, double x)
+{
+    return ToSample(PointerSample(view, x));
+}
+
+void PlaceSampleAt(ViewState &view, double sample, double x)
+{
+    const Scale scale = scaleOf(view);
+    view.ScreenStart = ToSample(scale.samplesPerPixel != 0 ? sample - x * scale.samplesPerPixel
+                                                           : sample - x / scale.pixelsPerSample);
 }
 
 int32_t MeasureSampleAt(const ViewState &view, double x)

@@ -36,8 +36,13 @@ double ScrollSamples(const ViewState &view, int step);
 // view unchanged, when the new edge would leave the 32-bit range.
 bool MoveScreenStart(ViewState &view, double samples);
 
+// The sample under column x, not rounded.
+double PointerSample(const ViewState &view, double x);
 // The sample under column x for placing a cursor (rounded half to even).
 int32_t CursorSampleAt(const ViewState &view, double x);
+// Moves the left edge so that `sample` lies under column x at the current
+// zoom (rounded half to even); does not redraw.
+void PlaceSampleAt(ViewState &view, double sample, double x);
 
 // The sample under column x for a measurement: rounded when zoomed out,
 // the sample whose columns hold x when zoomed in.

@@ -2,6 +2,7 @@
 
 #include "numtext.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quelb::mso {
@@ -13,12 +14,21 @@ double roundHalfEven(double x)
 {
     return std::nearbyint(x); // the default rounding mode rounds halves to even
 }
+} // namespace
 
-float voltsPerRow(float voltsPerDiv, int16_t height, int16_t divisions)
+float VoltsPerRow(float voltsPerDiv, int16_t height, int16_t divisions)
 {
     return static_cast<float>(divisions * voltsPerDiv) / height;
 }
-} // namespace
+
+int32_t OffsetDragTenths(float voltsPerRow, double rowsUp)
+{
+    const float tenths = std::floor(10 * voltsPerRow * static_cast<float>(rowsUp));
+    // A trace without height gives no step; the bar spans 200 tenths at most.
+    if (!std::isfinite(tenths))
+        return 0;
+    return static_cast<int32_t>(std::clamp(tenths, -1000.0f, 1000.0f));
+}
 
 float CountToVolts(uint8_t count)
 {
@@ -32,7 +42,7 @@ float LevelToVolts(float level)
 
 double SampleToScreenY(float count, float voltsPerDiv, float offsetVolts, int16_t height, int16_t divisions)
 {
-    const float d = voltsPerRow(voltsPerDiv, height, divisions);
+    const float d = VoltsPerRow(voltsPerDiv, height, divisions);
     const float volts = static_cast<float>(count * 20.0 / 256.0 - 10);
     const float v = static_cast<float>((volts - offsetVolts) / d);
     return height - (v + height / 2.0);
@@ -40,14 +50,14 @@ double SampleToScreenY(float count, float voltsPerDiv, float offsetVolts, int16_
 
 double VoltsToScreenY(float volts, float voltsPerDiv, float offsetVolts, int16_t height, int16_t divisions)
 {
-    const float d = voltsPerRow(voltsPerDiv, height, divisions);
+    const float d = VoltsPerRow(voltsPerDiv, height, divisions);
     const float v = static_cast<float>((volts - offsetVolts) / d);
     return (height - v) - height / 2.0;
 }
 
 float ScreenYToVolts(int32_t row, float voltsPerDiv, float offsetVolts, int16_t height, int16_t divisions)
 {
-    const float d = voltsPerRow(voltsPerDiv, height, divisions);
+    const float d = VoltsPerRow(voltsPerDiv, height, divisions);
     return static_cast<float>(d * ((height - row) - height / 2.0) + offsetVolts);
 }
 

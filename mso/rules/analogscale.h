@@ -21,6 +21,13 @@ float ScreenYToVolts(int32_t row, float voltsPerDiv, float offsetVolts, int16_t 
 
 constexpr int16_t VerticalDivisions = 8;
 
+// Volts per pixel row of a trace `height` pixels high over `divisions` divisions.
+float VoltsPerRow(float voltsPerDiv, int16_t height, int16_t divisions);
+// The trace position's move, in tenths of a volt, for a drag `rowsUp` rows
+// up (negative: down), rounded toward minus infinity: a pixel up and a pixel
+// down differ by one tenth.
+int32_t OffsetDragTenths(float voltsPerRow, double rowsUp);
+
 // Volts/division knob: 8 positions, 5 and 6 not selectable.
 constexpr int VoltsKnobPositions = 8;
 std::optional<float> VoltsPerDivOf(int index);

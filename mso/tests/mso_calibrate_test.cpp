@@ -2,6 +2,7 @@
 // known voltage, the EEPROM values, refusals and captures that fail.
 #include "mso_fixture.h"
 
+#include "analogscale.h"
 #include "calibration.h"
 #include "numtext.h"
 #include "podsim/signals.h"
@@ -65,6 +66,56 @@ TEST_F(MsoCalibrate, BothChannelsMeasuredStoredAndUsed)
     EXPECT_EQ(module->Calibration.Ch2VoltsPerCount, g2);
     for (int i = 0; i < 256; ++i)
         EXPECT_EQ(module->TriggerConditions[i], 0) << i;
+}
+
+TEST_F(MsoCalibrate, AFractionalZeroEndToEndThenFiveVoltsReadFive)
+{
+    // Both front ends: zero at 127.3 counts, 0.0775 V per count, and noise of
+    // two counts either way, so the averages resolve the fraction.
+    podsim::CaptureModel model = podsim::captureModel();
+    model.analogGain = {0.078125 / 0.0775, 0.078125 / 0.0775};
+    model.analogZeroVolts = {-0.7 * 0.078125, -0.7 * 0.078125};
+    podsim::setCaptureModel(model);
+    const auto noisy = [](double volts) {
+        return podsim::analogFunction(
+            [volts, noise = podsim::noiseVolts(2 * 0.0775, 7)](double t) { return volts + noise->volts(t); });
+    };
+    pod->setAnalog(0, noisy(0));
+    pod->setAnalog(1, noisy(0));
+    services.onMessageBox = [&] {
+        const QString &last = services.messages.last();
+        if (last.startsWith("Connect CH1 to 9V"))
+            pod->setAnalog(0, noisy(9));
+        if (last.startsWith("Connect CH2 to 9V"))
+            pod->setAnalog(1, noisy(9));
+    };
+    services.inputAnswers = {"9", "9"};
+    form->Gain->trigger();
+
+    const quelb::calibration::CalibrationValues &c = module->Calibration;
+    EXPECT_NEAR(c.Ch1ZeroCount, 127.3, 0.02);
+    EXPECT_NEAR(c.Ch2ZeroCount, 127.3, 0.02);
+    EXPECT_NEAR(c.Ch1VoltsPerCount, 0.0775, 0.0001);
+    EXPECT_NEAR(c.Ch2VoltsPerCount, 0.0775, 0.0001);
+    std::vector<uint8_t> bytes;
+    for (float v : {c.Ch1VoltsPerCount, c.Ch2VoltsPerCount, c.Ch1ZeroCount, c.Ch2ZeroCount}) {
+        const auto encoded = *quelb::calibration::EncodeCalibrationValue(v);
+        bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+    }
+    const std::vector<uint8_t> eeprom = pod->eepromContents();
+    EXPECT_EQ(std::vector<uint8_t>(eeprom.begin() + 96, eeprom.begin() + 112), bytes);
+
+    // 5 V reads 5.0 V within one count on either channel.
+    for (auto [button, channel] : {std::pair{form->Command15, 0}, {form->Command19, 1}}) {
+        SCOPED_TRACE(channel);
+        pod->setAnalog(channel, podsim::dcVolts(5));
+        button->click();
+        form->Mso().Run().Command1Click();
+        ASSERT_TRUE(module->Capturing);
+        ASSERT_TRUE(pollToEnd());
+        for (int32_t i : {1000, module->NumberOfSamples / 2})
+            EXPECT_NEAR(quelb::mso::CountToVolts(static_cast<uint8_t>(ScopeData(i))), 5.0, 0.078125);
+    }
 }
 
 TEST_F(MsoCalibrate, CancelStoresNoGainAndEqualReadingsKeepTheOldOne)

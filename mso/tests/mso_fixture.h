@@ -25,7 +25,7 @@ protected:
         WindowTest::SetUp();
         sim = podsim::install();
         services.tickStep = 10;   // waits pass without real waiting
-        module = std::make_unique<MsoModule>(services);
+        module = makeModule();
         form = std::make_unique<MsoForm>(*module);
         form->Timer2.stop();      // the tests tick the watch themselves
     }
@@ -41,6 +41,8 @@ protected:
         podsim::uninstall();
         WindowTest::TearDown();
     }
+
+    virtual std::unique_ptr<MsoModule> makeModule() { return std::make_unique<MsoModule>(services); }
 
     std::shared_ptr<podsim::Pod> plug(uint16_t id = 1)
     {

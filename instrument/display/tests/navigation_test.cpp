@@ -118,6 +118,42 @@ TEST(Navigation, PositionsUnderThePointer)
     EXPECT_EQ(OverviewSample(3, 0, N), 0);
 }
 
+TEST(Navigation, AFractionalZoomScrollsAndAnchorsWithItsFraction)
+{
+    ViewState view;
+    view.FractionalZoom = true;
+    view.SubScale = 0;
+    // One press moves 50 × (S + 1) samples, rounded together with the start.
+    // 0.01 (a hundred columns per sample) in single precision lies a hair
+    // below, so 50.5 rounds down; a quarter gives 62.5 exactly, half to even.
+    struct Case {
+        double scale;
+        int32_t start, moved;
+    } cases[] = {{0.01, 1000, 1050}, {0.01, 1001, 1051}, {0.25, 1000, 1062}, {0.25, 1001, 1064}, {0.25, -3, 60}};
+    for (const Case &c : cases) {
+        view.ScaleP = c.scale;
+        ReadZoomMirrors(view);
+        view.ScreenStart = c.start;
+        ASSERT_TRUE(MoveScreenStart(view, ScrollSamples(view, 50)));
+        EXPECT_EQ(view.ScreenStart, c.moved) << c.scale << " from " << c.start;
+    }
+
+    // The sample under the pointer stays there across a zoom from 4 to 2.
+    view.ScaleP = 4;
+    ReadZoomMirrors(view);
+    view.ScreenStart = 1000;
+    const double clicked = PointerSample(view, 200);
+    EXPECT_EQ(clicked, 1800);
+    view.ScaleP = 2;
+    ReadZoomMirrors(view);
+    PlaceSampleAt(view, clicked, 200);
+    EXPECT_EQ(view.ScreenStart, 1400);
+    view.ScaleP = 0.5;
+    ReadZoomMirrors(view);
+    PlaceSampleAt(view, 1801, 5);
+    EXPECT_EQ(view.ScreenStart, 1798);   // 1798.5, half to even
+}
+
 namespace {
 
 // Signal 0: high on [start, start + length) repeated every `period` samples.

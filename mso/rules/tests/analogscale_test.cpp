@@ -37,6 +37,20 @@ TEST(AnalogScale, RowsOfATrace160PixelsHigh)
     EXPECT_DOUBLE_EQ(SampleToScreenY(128, 0.1f, 0, 161, 8), 80.5);
 }
 
+TEST(AnalogScale, VerticalDragStepsInTenthsRoundedDown)
+{
+    // 161 rows: 5 V/div gives 0.248 V per row, 0.1 V/div 0.00497 V per row.
+    struct Case {
+        float voltsPerDiv;
+        double rowsUp;
+        int32_t tenths;
+    } cases[] = {{5, 1, 2}, {5, -1, -3}, {5, 0.5, 1}, {0.1f, -1, -1}, {0.1f, 20, 0}, {0.1f, 21, 1}};
+    for (const Case &c : cases)
+        EXPECT_EQ(OffsetDragTenths(VoltsPerRow(c.voltsPerDiv, 161, VerticalDivisions), c.rowsUp), c.tenths)
+            << c.voltsPerDiv << " V/div, " << c.rowsUp << " rows up";
+    EXPECT_EQ(OffsetDragTenths(VoltsPerRow(5, 0, VerticalDivisions), 3), 0) << "a trace without height";
+}
+
 TEST(AnalogScale, TriggerLevelCounts)
 {
     struct Case {

@@ -10,15 +10,12 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace quelb::mso {
 
 class MsoForm;
-
-// How long a capture of `count` samples may take before it is given up: its
-// own duration at the rate and 5 s for the pod and the stream.
-uint32_t CaptureGiveUpMs(int32_t count, uint8_t rateCode);
 
 // The state of one knob.
 struct KnobState {
@@ -122,8 +119,6 @@ protected:
     virtual int32_t CalibrationSampleCount() const;
     // Ends a calibration capture that finished unbroken (status as last polled).
     virtual void EndCalibrationCapture(const capturerun::CaptureStatusValues &status);
-    // The program's end has begun: polls and dialogues stop.
-    bool EndRequested() const { return endRequested_; }
     // The measurement over a logic trace as the logic analyzer's; over the
     // analog trace (index 8) InstaMeasureAnalog.
     void InstaMeasure(int index, double x) override;
@@ -152,6 +147,30 @@ protected:
     QString SizeEntryText(int entry) const override;
     int TriggerButtonCount() const override;
     void PaintTriggerButton(int index) override;
+    // The start-up's rate and buffer size: the stored ones (the speed test
+    // first when none was measured), the size within MaxSamples.
+    virtual void ChooseRateAndSize();
+    // The pod watch's two changes: a pod that appeared gets the whole
+    // start-up again; one that went away leaves the program in demo mode.
+    void RestartForNewPod();
+    void FallBackToDemo();
+    // The box that refuses a measurement while a capture runs.
+    void RefuseWhileCapturing();
+    // How a capture a measurement polls ended.
+    enum class PollEnd { Stopped, TimedOut, Exit };
+    struct PolledCapture {
+        PollEnd end = PollEnd::Stopped;
+        capturerun::CaptureStatusValues last;   // the status as last read
+    };
+    // Reads the running capture's status about every millisecond, the window
+    // running first and in between, until it stopped or the pod reported an error,
+    // until limitMs passed, or until the program ends; beforeEachRead runs
+    // before every read.
+    PolledCapture PollCapture(uint32_t limitMs, const std::function<void()> &beforeEachRead = {});
+    // A capture of `count` samples at RateCode is given up after its own
+    // duration and 5 s.
+    uint32_t CaptureLimitMs(int32_t count) const;
+    bool EndRequested() const { return endRequested_; }
     // Makes the buffer pair of NumberOfSamples; a refusal means demo mode.
     void MakeBuffers();
     void FreeBuffers();

@@ -16,7 +16,6 @@ namespace quelb::scope {
 
 namespace {
 
-const QString StopFirst = QStringLiteral("Stop the Oscilloscope by pressing the STOP button before calibrating");
 constexpr int Attempts = 5;
 
 // A number as the setting and the input box show it: no leading blank.
@@ -51,7 +50,7 @@ void ScopeModule::GainClick()
         return;
     QWidget *owner = &scopeForm();
     if (RunMode || Capturing) {
-        services().messageBox(owner, StopFirst);
+        RefuseWhileCapturing();
         return;
     }
     // A click during a measurement's wait starts no second dialogue.

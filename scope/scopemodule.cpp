@@ -516,7 +516,7 @@ void ScopeModule::Command23Click()
     Acquire_Click();
     // The free-running capture ends by its poll, the Auto option or the
     // program's end; one still running after its own time is broken.
-    const int limit = static_cast<int>(mso::CaptureGiveUpMs(NumberOfSamples, RateCode));
+    const int limit = static_cast<int>(CaptureLimitMs(NumberOfSamples));
     const bool ended =
         toolkit::waitUntil([this] { return !Capturing; }, limit, [this] { return services().tickMs(); });
     if (!ended) {

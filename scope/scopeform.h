@@ -27,6 +27,7 @@ public:
     QPushButton *ClearScreen;
     QLabel *Light2;           // "Triggered" lamp
     QLabel *Label63;          // unlabelled, lower right: its click calibrates
+    QAction *SaveRef, *ShowRef;   // menu "Reference"
 
     QTimer Timer1, Timer3, Timer4, Timer5, Timer6;
 

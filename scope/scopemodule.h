@@ -82,6 +82,11 @@ public:
     void RefreshDisplay() override;
     void ClearScreenClick();
 
+    // ---- capture files ----
+    void SaveCaptureFile() override;
+    void OpenCaptureFile() override;
+    void ExportCaptureText() override;
+
     // ---- reference waveform ----
     ReferenceColumns LiveColumns;   // the columns as drawn last (beyond a narrower trace: as before)
     ReferenceColumns RefColumns;    // RefColumnMin, RefColumnMax
@@ -115,6 +120,8 @@ protected:
     int SizeEntryCount() const override;
     int SizeEntryOfSamples(int32_t samples) const override;
     void PaintTriggerButton(int index) override;
+    int SizeEntryOfFile(uint32_t count) const override;
+    uint8_t AnalogModeFromFile(uint8_t stored) const override;
 
 private:
     void log(const char *text) { Log.WriteDebugLog(text); }

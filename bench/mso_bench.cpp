@@ -135,20 +135,25 @@ void BM_WholeRedraw(benchmark::State &st)
     st.counters["samplesPerColumn"] = s.module->FractionalSamplesPerPixel;
 }
 
-// One Width-mode move near the end of the capture, all of it in view: the
-// backward search from the start, the two forward ones and the redraw,
-// beside BM_WholeRedraw/0 (the same view).
+// One Width-mode move near the end of the capture (a sixty-fourth before
+// it), all of it in view: the backward search from the start, the two
+// forward ones and the redraw, beside BM_WholeRedraw/0 (the same view).
+// "measured": the pointer's pulse has an end, so the measurement is drawn.
 void BM_WidthMoveNearTheEnd(benchmark::State &st)
 {
     Scope &s = scope();
     s.view(zoomOf(0));
     s.form->InstaWidth->setChecked(true);
-    const double x = quelb::display::ColumnOf(*s.module, static_cast<int32_t>(kSamples - 5000));
+    const double x = quelb::display::ColumnOf(*s.module, static_cast<int32_t>(kSamples - (1u << 20)));
     for (auto _ : st) {
         emit s.form->Display.Wave[3]->mouseMove(0, x, 10);
         benchmark::DoNotOptimize(s.form->Display.Wave[3]->image().constBits());
     }
     s.form->InstaOff->setChecked(true);
+    const MsoModule &m = *s.module;
+    st.counters["measured"] = quelb::display::MeasurePulse(m, m.RateCode, m.NumberOfSamples, 3, x, kColumns,
+                                                           quelb::display::MeasureMode::Width)
+                                  .drawn;
 }
 
 void BM_ReadPass(benchmark::State &st)

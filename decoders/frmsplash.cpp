@@ -11,9 +11,8 @@
 
 namespace quelb::decoders {
 
-namespace {
 // A neutral logo: a few logic traces.
-QImage drawLogo()
+QImage QuelbLogo()
 {
     QImage logo(120, 120, QImage::Format_RGB32);
     logo.fill(QColor(0, 0, 64));
@@ -30,7 +29,6 @@ QImage drawLogo()
     }
     return logo;
 }
-} // namespace
 
 frmSplash::frmSplash(const std::vector<Title> &titles)
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint)
@@ -46,7 +44,7 @@ frmSplash::frmSplash(const std::vector<Title> &titles)
 
     auto *logo = new toolkit::PictureBox(frame);
     logo->setFixedSize(120, 120);
-    logo->setPicture(drawLogo());
+    logo->setPicture(QuelbLogo());
     rows->addWidget(logo, 0, Qt::AlignHCenter);
     for (const Title &title : titles) {
         auto *label = new QLabel(title.text, frame);
@@ -68,11 +66,13 @@ frmSplash::frmSplash(const std::vector<Title> &titles)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void frmSplash::Load(const std::function<QWidget *()> &loadMainWindow)
+void frmSplash::Load(const std::function<QWidget *()> &loadMainWindow, const std::function<void()> &pause)
 {
     show();
     repaint();
     toolkit::yieldOnce();
+    if (pause)
+        pause();
     QWidget *main = loadMainWindow();
     close();
     main->show();

@@ -56,12 +56,42 @@ private:
 
 } // namespace
 
+void MsoModule::RefuseWhileCapturing()
+{
+    services().messageBox(&msoForm(), StopFirst);
+}
+
+uint32_t MsoModule::CaptureLimitMs(int32_t count) const
+{
+    return static_cast<uint32_t>(count * display::NsPerSample(RateCode) / 1e6) + 5000;
+}
+
+MsoModule::PolledCapture MsoModule::PollCapture(uint32_t limitMs, const std::function<void()> &beforeEachRead)
+{
+    PolledCapture polled;
+    toolkit::yieldOnce();
+    const bool stopped = toolkit::waitUntil(
+        [&] {
+            if (endRequested_)
+                return true;   // the exit stopped the capture
+            if (beforeEachRead)
+                beforeEachRead();
+            capturerun::CaptureStatusValues &s = polled.last;
+            LastResult = CaptureStatus(&s.StatusBreaks, &s.StatusRunning, &s.StatusTriggered, &s.StatusStart,
+                                       &s.StatusEnd, &s.TriggerSample, &s.StatusFull);
+            return s.StatusRunning == 0 || LastResult != 0;
+        },
+        static_cast<int>(limitMs), [this] { return services().tickMs(); });
+    polled.end = endRequested_ ? PollEnd::Exit : (stopped ? PollEnd::Stopped : PollEnd::TimedOut);
+    return polled;
+}
+
 std::optional<float> MsoModule::MeasureChannelAverage(int16_t channel)
 {
     if (DemoMode)
         return 0.0f;
     if (Capturing) {
-        services().messageBox(&msoForm(), StopFirst);
+        RefuseWhileCapturing();
         return 0.0f;
     }
     std::fill(TriggerConditions.begin(), TriggerConditions.end(), instrument::DontCare);
@@ -71,33 +101,17 @@ std::optional<float> MsoModule::MeasureChannelAverage(int16_t channel)
     LastResult = StartCapture16Bit(channel, 0, 0, RateCode, 2, TriggerPatterns.data(), TriggerSteps, LogicBuffer,
                                    ScopeBuffer, static_cast<uint32_t>(count), post);
 
-    // A capture that has not ended within its own duration and 5 s is given up.
-    const uint32_t limit = static_cast<uint32_t>(count * display::NsPerSample(RateCode) / 1e6) + 5000;
-    const uint32_t start = services().tickMs();
-    capturerun::CaptureRun &run = msoForm().Mso().Run();
     const ControlsHeld held(msoForm());
     calibrationCapture_ = true;
     const std::unique_ptr<bool, void (*)(bool *)> polling(&calibrationCapture_, [](bool *flag) { *flag = false; });
-    for (;;) {
-        toolkit::yieldOnce();
-        if (endRequested_)
-            return std::nullopt;   // the exit stopped the capture
-        capturerun::CaptureStatusValues s;
-        LastResult = CaptureStatus(&s.StatusBreaks, &s.StatusRunning, &s.StatusTriggered, &s.StatusStart,
-                                   &s.StatusEnd, &s.TriggerSample, &s.StatusFull);
-        if (s.StatusRunning == 0 || LastResult != 0) {
-            if (s.StatusBreaks != 0) {
-                StopCapture16();
-                return std::nullopt;
-            }
-            run.EndCapture();
-            break;
-        }
-        if (services().tickMs() - start > limit) {
-            StopCapture16();
-            return std::nullopt;
-        }
+    const PolledCapture polled = PollCapture(CaptureLimitMs(count));
+    if (polled.end == PollEnd::Exit)
+        return std::nullopt;
+    if (polled.end == PollEnd::TimedOut || polled.last.StatusBreaks != 0) {
+        StopCapture16();
+        return std::nullopt;
     }
+    msoForm().Mso().Run().EndCapture();
     double sum = 0;
     for (int32_t i = 0; i < count; ++i)
         sum += ScopeData(i);
@@ -109,7 +123,7 @@ void MsoModule::GainClick()
     if (DemoMode)
         return;
     if (Capturing) {
-        services().messageBox(&msoForm(), StopFirst);
+        RefuseWhileCapturing();
         return;
     }
     const toolkit::LongOperation calibration;

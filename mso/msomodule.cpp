@@ -122,18 +122,7 @@ void MsoModule::InitializeInstrument()
     ShowPodLamp(!DemoMode);
     DataValid = false;
 
-    RateCode = StoredMsoRateCode(settings().readNumber(QStringLiteral("Rate"), QStringLiteral("0")));
-    MaxRateCode = StoredMsoRateCode(settings().readNumber(QStringLiteral("MaxRate"), QStringLiteral("0")));
-    if (MaxRateCode == 0) {
-        RunSpeedTest();
-        RateCode = MaxRateCode;
-    }
-    if (RateCode == 0)
-        RateCode = DefaultRateCode;
-
-    MaxSamples = MsoMaxSamples(GetMaxBufferSize());
-    NumberOfSamples = StoredSampleCount(
-        settings().readNumber(QStringLiteral("NumberOfSamples"), QStringLiteral("1048576")), MaxSamples);
+    ChooseRateAndSize();
     MakeBuffers();
     PrintOutput(QStringLiteral("BufferAllocated"));
 
@@ -155,6 +144,22 @@ void MsoModule::InitializeInstrument()
     toolkit::yieldOnce();
     RefreshDisplay();
     InitDone = true;
+}
+
+void MsoModule::ChooseRateAndSize()
+{
+    RateCode = StoredMsoRateCode(settings().readNumber(QStringLiteral("Rate"), QStringLiteral("0")));
+    MaxRateCode = StoredMsoRateCode(settings().readNumber(QStringLiteral("MaxRate"), QStringLiteral("0")));
+    if (MaxRateCode == 0) {
+        RunSpeedTest();
+        RateCode = MaxRateCode;
+    }
+    if (RateCode == 0)
+        RateCode = DefaultRateCode;
+
+    MaxSamples = MsoMaxSamples(GetMaxBufferSize());
+    NumberOfSamples = StoredSampleCount(
+        settings().readNumber(QStringLiteral("NumberOfSamples"), QStringLiteral("1048576")), MaxSamples);
 }
 
 void MsoModule::RunSpeedTest()
@@ -229,18 +234,27 @@ void MsoModule::Timer2Timer()
     if (n == -1)
         services().messageBox(&msoForm(), QStringLiteral("Quelb QV detected on a USB Full-Speed port.  It will only "
                                                          "work on a USB 2.0 High Speed port."));
-    if (!was && InitDone) {
-        FreeBuffers();
-        InitializeInstrument();
-    } else if (was && !InitDone) {
-        PrintOutput(QStringLiteral("InitFailed"));
-        ShowPodLamp(false);
-        DemoMode = true;
-        DataValid = false;
-        msoForm().PodList->clear();
-        msoForm().PodList->addItem(QStringLiteral("Demo"));
-        selectAndRun(msoForm().PodList, 0, [this] { PodListClick(); });
-    }
+    if (!was && InitDone)
+        RestartForNewPod();
+    else if (was && !InitDone)
+        FallBackToDemo();
+}
+
+void MsoModule::RestartForNewPod()
+{
+    FreeBuffers();
+    InitializeInstrument();
+}
+
+void MsoModule::FallBackToDemo()
+{
+    PrintOutput(QStringLiteral("InitFailed"));
+    ShowPodLamp(false);
+    DemoMode = true;
+    DataValid = false;
+    msoForm().PodList->clear();
+    msoForm().PodList->addItem(QStringLiteral("Demo"));
+    selectAndRun(msoForm().PodList, 0, [this] { PodListClick(); });
 }
 
 void MsoModule::Command20Click()

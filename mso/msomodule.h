@@ -4,11 +4,13 @@
 // the voltmeter do their own way (start-up, capture and display settings,
 // the redraw) is virtual.
 #include "calibration.h"
+#include "capturerules.h"
 #include "msofile.h"
 #include "wjmodule.h"
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace quelb::mso {
@@ -139,6 +141,30 @@ protected:
     QString SizeEntryText(int entry) const override;
     int TriggerButtonCount() const override;
     void PaintTriggerButton(int index) override;
+    // The start-up's rate and buffer size: the stored ones (the speed test
+    // first when none was measured), the size within MaxSamples.
+    virtual void ChooseRateAndSize();
+    // The pod watch's two changes: a pod that appeared gets the whole
+    // start-up again; one that went away leaves the program in demo mode.
+    void RestartForNewPod();
+    void FallBackToDemo();
+    // The box that refuses a measurement while a capture runs.
+    void RefuseWhileCapturing();
+    // How a capture a measurement polls ended.
+    enum class PollEnd { Stopped, TimedOut, Exit };
+    struct PolledCapture {
+        PollEnd end = PollEnd::Stopped;
+        capturerun::CaptureStatusValues last;   // the status as last read
+    };
+    // Reads the running capture's status about every millisecond, the window
+    // running first and in between, until it stopped or the pod reported an error,
+    // until limitMs passed, or until the program ends; beforeEachRead runs
+    // before every read.
+    PolledCapture PollCapture(uint32_t limitMs, const std::function<void()> &beforeEachRead = {});
+    // A capture of `count` samples at RateCode is given up after its own
+    // duration and 5 s.
+    uint32_t CaptureLimitMs(int32_t count) const;
+    bool EndRequested() const { return endRequested_; }
     // Makes the buffer pair of NumberOfSamples; a refusal means demo mode.
     void MakeBuffers();
     void FreeBuffers();

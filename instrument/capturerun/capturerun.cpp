@@ -110,6 +110,7 @@ void CaptureRun::Timer1Timer()
         return;
     if (status_.StatusRunning == 0 || host_.LastResult() != 0) {
         timer_.stop();
+        emit PollEnding(status_);
         EndCapture();
         return;
     }
@@ -120,6 +121,12 @@ void CaptureRun::Timer1Timer()
     // The bar only grows: earlier boxes stay.
     toolkit::PictureBox &bar = *controls_.Progress;
     bar.box(0, 0, bar.width() * (status_.StatusFull / 100.0), bar.height(), bgrColor(Blue), true);
+}
+
+void CaptureRun::EndCapture(const CaptureStatusValues &lastPoll)
+{
+    status_ = lastPoll;
+    EndCapture();
 }
 
 void CaptureRun::EndCapture()

@@ -113,6 +113,9 @@ public:
     // One status poll (the timer's event).
     void Timer1Timer();
     void EndCapture();
+    // Ends a capture that another poll watched, judged by the status that
+    // poll read last (running with a non-zero pod status: a break).
+    void EndCapture(const CaptureStatusValues &lastPoll);
 
     const AcquisitionControls &Controls() const { return controls_; }
     QTimer &Timer1() { return timer_; }
@@ -121,6 +124,10 @@ public:
     // The status values as last read, and their diagnostic texts (" n").
     const CaptureStatusValues &LastStatus() const { return status_; }
     const std::array<QString, 7> &StatusTexts() const { return statusTexts_; }
+
+signals:
+    // A poll found the capture stopped or broken, just before it is ended.
+    void PollEnding(const CaptureStatusValues &status);
 
 private:
     void readStatus();

@@ -123,6 +123,9 @@ private:
             count_ = count;
             prevDp_ = prevDp;
         };
+        // Changes come every few samples inside a packet: the scanner takes
+        // them from 64-sample windows instead of a call per run.
+        ChangeScanner scan(s_, both_);
         int64_t t = P;
         while (t < E_) {
             const uint8_t here = static_cast<uint8_t>(s_.at(t) & both_);
@@ -132,7 +135,7 @@ private:
                 phi = restart;
             }
             // Samples t .. run - 1 all hold `cur`.
-            const int64_t run = findChange(s_, t + 1, E_, both_, curByte);
+            const int64_t run = scan.next(t, E_);
             while (t < run) {
                 int64_t at = t;
                 if (wholeS_) {

@@ -137,6 +137,20 @@ public:
             last_ = d;
             return d;
         }
+        // The window has no change left after p: the next window follows
+        // on, loaded here rather than through a call.
+        if (p == last_) {
+            const int64_t after = window_.base + 64;
+            if (after >= 1 && after < limit && after <= s_.size - 64) {
+                // Asking for the samples a few windows ahead hides the memory
+                // wait that otherwise stalls each window load.
+                if (after < s_.size - kPrefetchAhead)
+                    __builtin_prefetch(s_.data + after + kPrefetchAhead);
+                window_ = {after, changesFrom(s_.data + after, mask_)};
+                if (window_.changes != 0)
+                    return take(after + __builtin_ctzll(window_.changes), limit);
+            }
+        }
         const ChangeFound found = findChangeAfter(s_, mask_, p, limit, window_);
         window_ = found.window;
         return take(found.d, limit);
@@ -155,6 +169,8 @@ private:
         last_ = -1000;
         return d < limit ? d : limit;
     }
+
+    static constexpr int64_t kPrefetchAhead = 1024;
 
     SampleSpan s_;
     uint8_t mask_;

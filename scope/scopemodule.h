@@ -8,6 +8,7 @@
 #include "scopedisplay.h"
 #include "msocapture.h"
 #include "msomodule.h"
+#include "reference.h"
 
 #include <QString>
 #include <cstdint>
@@ -80,6 +81,12 @@ public:
     // ---- display ----
     void RefreshDisplay() override;
     void ClearScreenClick();
+
+    // ---- reference waveform ----
+    ReferenceColumns LiveColumns;   // the columns as drawn last (beyond a narrower trace: as before)
+    ReferenceColumns RefColumns;    // RefColumnMin, RefColumnMax
+    void SaveRefClick();
+    void ShowRefClick();
 
     // ---- held handlers ----
     void Ch1OffsetChange() override;

@@ -114,8 +114,18 @@ public:
     void XWindowMouseMove(double x) override;
     void YWindowMouseDown(int button, double y) override;
     void YWindowMouseMove(double y) override;
+    void Command21Click() override;
+    // The move over a trace: ends the drag when the pointer leaves the
+    // analog trace's area or the buttons change; measures, then drags.
+    void WaveMouseMoveEvent(int index, int button, double x, double y) override;
 
 protected:
+    // A held trace holds the captures, then drags.
+    void DragWave(int index, double x, double y) override;
+    // The pan keeps the view's distance from the trigger.
+    bool DragPan(double x) override;
+    // The release of an undragged press zooms around the centre of the view.
+    void ClickZoom(int button, double x) override;
     QString SizeEntryText(int entry) const override;
     int SizeEntryCount() const override;
     int SizeEntryOfSamples(int32_t samples) const override;

@@ -51,9 +51,9 @@ struct Meter {
         pod->setAnalog(1, podsim::dcVolts(2.5));
         module = std::make_unique<DvmModule>(services);
         form = std::make_unique<DvmForm>(*module);
-        form->MixedSignal().Timer2.stop();
         form->Load();
         form->Timer4.stop();
+        form->MixedSignal().Timer2.stop();
     }
     ~Meter()
     {
@@ -75,6 +75,19 @@ uint64_t windowThreadCpuNs()
     return quelb::bench::threadCpuNs("/proc/thread-self");
 }
 
+// Per iteration: the wall time, the window thread's CPU time (read in whole
+// clock ticks, so over all iterations) and their ratio.
+void report(benchmark::State &st, uint64_t cpuBefore, std::chrono::steady_clock::time_point wallBefore)
+{
+    const double n = static_cast<double>(st.iterations());
+    const double wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallBefore).count() / n;
+    const double cpuMs = double(windowThreadCpuNs() - cpuBefore) / 1e6 / n;
+    st.counters["wall_ms"] = wallMs;
+    st.counters["window_cpu_ms"] = cpuMs;
+    st.counters["cpu_per_wall"] = cpuMs / wallMs;
+}
+
 // The baseline: the same two captures, polled every millisecond by the
 // library's calls alone, averaged the same way.
 void BM_TwoCapturesThroughTheLibrary(benchmark::State &st)
@@ -82,9 +95,9 @@ void BM_TwoCapturesThroughTheLibrary(benchmark::State &st)
     Meter &m = meter();
     DvmModule &d = *m.module;
     std::vector<uint8_t> patterns(256, 0);
+    const uint64_t cpu = windowThreadCpuNs();
+    const auto wall = std::chrono::steady_clock::now();
     for (auto _ : st) {
-        const uint64_t cpu = windowThreadCpuNs();
-        const auto wall = std::chrono::steady_clock::now();
         double mean = 0;
         for (int16_t channel : {int16_t{3}, int16_t{2}}) {
             StartCapture16Bit(channel, 64, 0, DvmModule::MeterRateCode, 2, patterns.data(), 4, d.LogicBuffer,
@@ -100,32 +113,25 @@ void BM_TwoCapturesThroughTheLibrary(benchmark::State &st)
             mean += sum;
         }
         benchmark::DoNotOptimize(mean);
-        const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
-        st.counters["wall_ms"] = wallMs;
-        st.counters["window_cpu_ms"] = double(windowThreadCpuNs() - cpu) / 1e6;
     }
+    report(st, cpu, wall);
 }
 
 // One tick of the meter's timer: both readings, shown.
 void BM_MeterTick(benchmark::State &st)
 {
     Meter &m = meter();
-    for (auto _ : st) {
-        m.services.messages.clear();
-        const uint64_t cpu = windowThreadCpuNs();
-        const auto wall = std::chrono::steady_clock::now();
+    m.services.messages.clear();
+    const uint64_t cpu = windowThreadCpuNs();
+    const auto wall = std::chrono::steady_clock::now();
+    for (auto _ : st)
         m.module->Timer4Timer();
-        const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
-        const double cpuMs = double(windowThreadCpuNs() - cpu) / 1e6;
-        st.counters["wall_ms"] = wallMs;
-        st.counters["window_cpu_ms"] = cpuMs;
-        st.counters["cpu_per_wall"] = cpuMs / wallMs;
-        st.counters["breaks"] = m.services.messages.size();
-    }
+    report(st, cpu, wall);
+    st.counters["breaks"] = m.services.messages.size();
     st.SetLabel((m.module->Ch1Text + " V /" + m.module->Ch2Text + " V").toStdString());
 }
 
 } // namespace
 
-BENCHMARK(BM_TwoCapturesThroughTheLibrary)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MeterTick)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TwoCapturesThroughTheLibrary)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MeterTick)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,25 +1,36 @@
-// The signal generator's window on a 256 Mi-sample waveform: its redraw at
-// Zoom All (1999 columns) and the rescale both ways, each beside one read
-// pass over the same buffer in the same run; then a looped generation at
-// 24 Msps in real time on the simulated pod through the window, with a Zoom
-// All redraw at every status poll.
+// The signal generator's window on a 256 Mi-sample waveform, in a temporary
+// current directory (the editor's "undo" and "copy" files), beside one read
+// pass over the same buffer and a plain write of its bytes to the same
+// directory, both in the same run: the redraw at Zoom All (1999 columns),
+// the rescale both ways, the editor's middle-drag paint across the whole
+// buffer with its redraw, Set Selection High, Undo and Paste on the whole
+// wave, and Create Clock's writes beside its accumulator walk alone; then a
+// looped generation at 24 Msps in real time on the simulated pod through the
+// window, with a Zoom All redraw at every status poll.
+#include "editcommands.h"
 #include "podsim/generator.h"
 #include "podsim/sim.h"
 #include "quelbpod/quelbpod.h"
+#include "readpass.h"
 #include "rescale.h"
 #include "scriptedservices.h"
 #include "sgform.h"
 #include "sgmodule.h"
 #include "threadcpu.h"
+#include "waveformtools.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 
 using namespace quelb::siggen;
 
@@ -31,6 +42,7 @@ constexpr int kColumns = 1999;
 struct Generator {
     std::unique_ptr<QApplication> app;
     QTemporaryDir settings;
+    QTemporaryDir work;
     std::shared_ptr<podsim::Sim> sim;
     std::shared_ptr<podsim::Pod> pod;
     quelb::toolkit::ScriptedServices services;
@@ -45,6 +57,7 @@ struct Generator {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QApplication>(argc, argv);
+        QDir::setCurrent(work.path());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
         QSettings stored("quelb", "quelbwjsg");
         stored.setValue("Startup/Rate", " 247");
@@ -71,6 +84,7 @@ struct Generator {
     }
     ~Generator()
     {
+        QDir::setCurrent(QDir::tempPath());
         form.reset();
         module.reset();
         podsim::setGeneratorRealTime(false);
@@ -84,14 +98,38 @@ Generator &generator()
     return g;
 }
 
+std::span<uint8_t> pattern()
+{
+    SGModule &m = *generator().module;
+    return {m.LogicBuffer, static_cast<size_t>(m.NumberOfSamples)};
+}
+
 void BM_ReadPass(benchmark::State &st)
 {
-    const uint8_t *samples = generator().module->LogicBuffer;
+    const std::span<uint8_t> samples = pattern();
+    for (auto _ : st)
+        benchmark::DoNotOptimize(quelb::bench::readPass(samples.data(), samples.size()));
+    st.SetBytesProcessed(int64_t{kSamples} * st.iterations());
+}
+
+// The same bytes written to a file of the same directory, as the editor's
+// scratch files are (an existing file emptied, then written).
+void BM_PlainWrite(benchmark::State &st)
+{
+    const std::span<uint8_t> samples = pattern();
     for (auto _ : st) {
-        uint64_t sum = 0;
-        for (int32_t i = 0; i < kSamples; ++i)
-            sum += samples[i];
-        benchmark::DoNotOptimize(sum);
+        const int fd = ::open("plain", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        size_t done = 0;
+        while (fd >= 0 && done < samples.size()) {
+            const ssize_t n = ::write(fd, samples.data() + done, std::min<size_t>(samples.size() - done, 1u << 30));
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
+        }
+        if (fd >= 0)
+            ::close(fd);
+        if (done != samples.size())
+            st.SkipWithError("the plain write failed");
     }
     st.SetBytesProcessed(int64_t{kSamples} * st.iterations());
 }
@@ -121,6 +159,91 @@ void BM_RescaleSlower(benchmark::State &st)
     uint8_t *samples = generator().module->LogicBuffer;
     for (auto _ : st)
         RescaleSamples(samples, kSamples, 24, 16);
+    st.SetBytesProcessed(int64_t{kSamples} * st.iterations());
+}
+
+void sendMouse(QWidget *trace, QEvent::Type type, Qt::MouseButton button, int x, Qt::MouseButtons held)
+{
+    const QPointF at(x, 10);
+    QMouseEvent event(type, at, trace->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(trace, &event);
+}
+
+// One middle-button drag at Zoom All from the first column to the last:
+// the whole signal painted, then the redraw.
+void BM_MiddleDragAcrossZoomAll(benchmark::State &st)
+{
+    Generator &g = generator();
+    g.module->ZoomAllClick();
+    g.form->Command22->click();
+    QWidget *trace = g.form->Display.Wave[0];
+    const int last = g.module->TraceWidth() - 1;
+    for (auto _ : st) {
+        sendMouse(trace, QEvent::MouseButtonPress, Qt::MiddleButton, 0, Qt::MiddleButton);
+        sendMouse(trace, QEvent::MouseMove, Qt::NoButton, last, Qt::MiddleButton);
+        sendMouse(trace, QEvent::MouseButtonRelease, Qt::MiddleButton, last, Qt::NoButton);
+    }
+    st.counters["columns"] = last + 1;
+    st.SetBytesProcessed(int64_t{kSamples} * st.iterations());
+}
+
+// Select Entire Wave, then Set Selection High: the undo file, the writes and
+// the redraw.
+void BM_SetSelectionHighWholeWave(benchmark::State &st)
+{
+    Generator &g = generator();
+    g.module->ZoomAllClick();
+    g.form->Command32->click();
+    for (auto _ : st)
+        g.form->Command24->click();
+    st.SetBytesProcessed(int64_t{kSamples} * st.iterations());
+}
+
+// Undo of a whole-wave edit (the file left by the Set High above), redraw included.
+void BM_UndoWholeWave(benchmark::State &st)
+{
+    Generator &g = generator();
+    g.form->Command32->click();
+    g.form->Command24->click();
+    for (auto _ : st)
+        g.form->Command30->click();
+    st.SetBytesProcessed(int64_t{kSamples} * st.iterations());
+}
+
+// Paste of the whole wave at sample 0: its undo file, the pasted samples and the redraw.
+void BM_PasteWholeWave(benchmark::State &st)
+{
+    Generator &g = generator();
+    g.form->Command32->click();
+    g.form->Command29->click();
+    for (auto _ : st) {
+        st.PauseTiming();
+        g.form->Command32->click();
+        st.ResumeTiming();
+        g.form->Command31->click();
+    }
+    st.SetBytesProcessed(int64_t{kSamples} * st.iterations());
+}
+
+// Create Clock's phase accumulator alone, counting its segments (no writes).
+void BM_ClockWalk(benchmark::State &st)
+{
+    const double period = ClockPeriodSeconds(true, static_cast<double>(st.range(0)), 0);
+    for (auto _ : st) {
+        int64_t segments = 0;
+        ClockWalk(period, SamplePeriodSeconds(24), 0).walkTo(kSamples, [&segments](int64_t, int64_t, int) { ++segments; });
+        benchmark::DoNotOptimize(segments);
+    }
+    st.SetBytesProcessed(int64_t{kSamples} * st.iterations());
+}
+
+// Create Clock's writes without its undo file (0 Hz: a clock that changes every sample).
+void BM_WriteClock(benchmark::State &st)
+{
+    const double period = ClockPeriodSeconds(true, static_cast<double>(st.range(0)), 0);
+    const std::span<uint8_t> samples = pattern();
+    for (auto _ : st)
+        WriteClock(samples, 3, period, SamplePeriodSeconds(24), false);
     st.SetBytesProcessed(int64_t{kSamples} * st.iterations());
 }
 
@@ -159,7 +282,14 @@ void BM_RealTimeLoopThroughTheWindow(benchmark::State &st)
 } // namespace
 
 BENCHMARK(BM_ReadPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RedrawZoomAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RescaleFaster)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RescaleSlower)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MiddleDragAcrossZoomAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetSelectionHighWholeWave)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UndoWholeWave)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PasteWholeWave)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClockWalk)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteClock)->Arg(1000000)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealTimeLoopThroughTheWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -85,7 +85,9 @@ DvmForm::DvmForm(DvmModule &module)
 
     setFixedSize(toolkit::twips(DesignWidth), toolkit::twips(DesignHeight) + menuBar()->sizeHint().height());
 
-    // The watch, and the hidden Run button's poll and lock with the log lines.
+    // The watch runs from the load on, not while the splash waits; the
+    // hidden Run button's poll and lock write the log lines.
+    engine.Timer2.stop();
     engine.Timer2.setInterval(500);
     Timer4.setInterval(300);
     capturerun::CaptureRun &run = engine.Mso().Run();
@@ -107,6 +109,7 @@ DvmForm::~DvmForm() = default;
 void DvmForm::Load()
 {
     module_.Log.OpenDebugLog();
+    mixedSignal_->Timer2.start();
     mixedSignal_->Load();
 }
 

@@ -7,6 +7,7 @@
 #include "renderers.h"
 #include "scopeform.h"
 #include "scopemodule.h"
+#include "scopereference.h"
 #include "scoperules.h"
 
 #include <quelbpod/quelbpod.h>
@@ -24,14 +25,44 @@ using toolkit::bgrColor;
 using toolkit::paletteColor;
 using toolkit::PictureBox;
 
-namespace {
-// A point in the pen's width.
-void dot(PictureBox &p, double x, double y, int width, const QColor &colour)
+void TracePen::dot(double px, double py)
 {
     const double half = (width - 1) / 2.0;
-    p.box(x - half, y - half, x + half + 1, y + half + 1, colour, true);
+    picture.box(px - half, py - half, px + half + 1, py + half + 1, colour, true);
+    x = px;
+    y = py;
 }
-} // namespace
+
+void TracePen::lineTo(double px, double py)
+{
+    picture.line(x, y, px, py, colour);
+    x = px;
+    y = py;
+}
+
+void DrawColumnStrokes(TracePen &pen, std::span<const uint32_t> minima, std::span<const uint32_t> maxima, int first,
+                       int last, const std::function<double(uint32_t)> &row)
+{
+    uint32_t prevMax = maxima[static_cast<size_t>(first)];
+    double prevTop = row(prevMax);
+    for (int x = first; x <= last; ++x) {
+        const uint32_t lo = minima[static_cast<size_t>(x)], hi = maxima[static_cast<size_t>(x)];
+        if (lo == mso::NoSample)
+            continue;
+        const double bottom = row(lo), top = row(hi);
+        if (lo < prevMax) {
+            pen.x = x - 1;
+            pen.y = prevTop;
+            pen.lineTo(x, bottom);
+            pen.lineTo(x, top);
+        } else {
+            pen.lineTo(x, top);
+            pen.lineTo(x, bottom);
+        }
+        prevMax = hi;
+        prevTop = top;
+    }
+}
 
 void ScopeDisplay::RefreshDisplay(ScopeModule &m)
 {
@@ -106,12 +137,18 @@ void ScopeDisplay::DrawScopeTrace(ScopeModule &m)
         ScaleScopeDataToScreenVeryNew(m.ScopeBuffer, columnMin_.data(), columnMax_.data(), m.ScreenStart,
                                       static_cast<uint32_t>(w), static_cast<uint32_t>(ZoomArgument(spp)), &shift_,
                                       edge);
+    KeepColumns(m.LiveColumns, columnMin_, columnMax_);
 
     const auto y = [&](uint32_t count) {
         return mso::SampleToScreenY(static_cast<float>(std::min<uint32_t>(count, 255)), vpd, offset, h,
                                     mso::VerticalDivisions);
     };
     const auto voltsY = [&](float volts) { return mso::VoltsToScreenY(volts, vpd, offset, h, mso::VerticalDivisions); };
+
+    // The reference lies under everything else.
+    if (f.ShowRef->isChecked())
+        DrawReferenceWaveform(trace, m.RefColumns, w, spp, y);
+    trace.setPenWidth(1);
 
     levelLine(trace, y(128), bgrColor(0x6000));
     PictureBox &strip = *analog_.YWindow;
@@ -140,38 +177,14 @@ void ScopeDisplay::DrawScopeTrace(ScopeModule &m)
         }
     }
     if (first >= 0) {
-        const int pen = f.Wide->isChecked() ? 3 : 1;
-        const QColor colour = bgrColor(m.ScopeTraceColor);
         trace.setDotted(false);
-        trace.setPenWidth(pen);
+        const int width = f.Wide->isChecked() ? 3 : 1;
+        trace.setPenWidth(width);
+        TracePen pen{trace, bgrColor(m.ScopeTraceColor), width};
         const auto at = [&](int c) { return columnMin_[static_cast<size_t>(c)]; };
-        double penX = first, penY = y(at(first));
-        dot(trace, penX, penY, pen, colour);
-        const auto lineTo = [&](double x, double yy) {
-            trace.line(penX, penY, x, yy, colour);
-            penX = x;
-            penY = yy;
-        };
+        pen.dot(first, y(at(first)));
         if (spp >= 1) {
-            uint32_t prevMax = columnMax_[static_cast<size_t>(first)];
-            double prevTop = y(prevMax);
-            for (int x = first; x <= last; ++x) {
-                const uint32_t lo = at(x), hi = columnMax_[static_cast<size_t>(x)];
-                if (lo == mso::NoSample)
-                    continue;
-                const double bottom = y(lo), top = y(hi);
-                if (lo < prevMax) {
-                    penX = x - 1;
-                    penY = prevTop;
-                    lineTo(x, bottom);
-                    lineTo(x, top);
-                } else {
-                    lineTo(x, top);
-                    lineTo(x, bottom);
-                }
-                prevMax = hi;
-                prevTop = top;
-            }
+            DrawColumnStrokes(pen, columnMin_, columnMax_, first, last, y);
         } else {
             const double step = 3500.0 / ZoomTimes3500(spp);
             double p = first + shift_;
@@ -180,17 +193,16 @@ void ScopeDisplay::DrawScopeTrace(ScopeModule &m)
             while (x <= last) {
                 if (x >= 0) {
                     const int c = std::clamp(static_cast<int>(numtext::roundHalfEven(x)), 0, w - 1);
-                    const double yy = y(at(c));
                     if (vectors)
-                        lineTo(x, yy);
+                        pen.lineTo(x, y(at(c)));
                     else
-                        dot(trace, x, yy, pen, colour);
+                        pen.dot(x, y(at(c)));
                 }
                 p += step;
                 x = p + 1;
             }
         }
-        dot(trace, last, y(at(last)), pen, colour);
+        pen.dot(last, y(at(last)));
     }
 
     const mso::TraceExtremes extremes = mso::FillLevelHistogram(columnMin_, columnMax_, histogram_);

@@ -4,6 +4,8 @@
 #include "controls.h"
 #include "scopemodule.h"
 
+#include <QMenuBar>
+
 namespace quelb::scope {
 
 using toolkit::place;
@@ -46,6 +48,12 @@ ScopeForm::ScopeForm(ScopeModule &module) : MsoForm(module), scope_(module)
     Vectors->setChecked(true);
     Command23 = place(new QPushButton(QStringLiteral("Auto Setup"), Picture1->parentWidget()), 120, 1740, 1815, 315);
 
+    QMenu *reference = new QMenu(QStringLiteral("Reference"), this);
+    menuBar()->insertMenu(HelpMenu, reference);
+    SaveRef = reference->addAction(QStringLiteral("Save Reference Waveform"));
+    ShowRef = reference->addAction(QStringLiteral("Show Reference Waveform"));
+    ShowRef->setCheckable(true);
+
     Timer1.setInterval(50);
     Timer3.setInterval(1500);
     Timer4.setInterval(100);
@@ -64,6 +72,14 @@ ScopeForm::ScopeForm(ScopeModule &module) : MsoForm(module), scope_(module)
     connect(Command22, &QPushButton::clicked, this, [m] { m->Command22Click(); });
     connect(Command23, &QPushButton::clicked, this, [m] { m->Command23Click(); });
     connect(AutoMode, &QRadioButton::clicked, this, [m] { m->AutoModeClick(); });
+    // The File Control frame's Print button prints here.
+    connect(Command17, &QPushButton::clicked, this, [m] { m->PrintFormImage(); });
+    connect(SaveRef, &QAction::triggered, this, [m] { m->SaveRefClick(); });
+    // The click sets the check mark itself.
+    connect(ShowRef, &QAction::triggered, this, [this, m] {
+        ShowRef->setChecked(!ShowRef->isChecked());
+        m->ShowRefClick();
+    });
     connect(ClearScreen, &QPushButton::clicked, this, [m] { m->ClearScreenClick(); });
     connect(VScroll1, &QScrollBar::sliderMoved, this, [m] { m->VScroll1Scroll(); });
     module.attach(this);

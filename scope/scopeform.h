@@ -26,6 +26,7 @@ public:
     QCheckBox *Persist, *Wide, *Vectors;
     QPushButton *ClearScreen;
     QLabel *Light2;           // "Triggered" lamp
+    QAction *SaveRef, *ShowRef;   // menu "Reference"
 
     QTimer Timer1, Timer3, Timer4, Timer5, Timer6;
 

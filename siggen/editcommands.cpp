@@ -2,11 +2,14 @@
 
 #include "waveformtools.h"
 
+#include "generator/shared_pattern.h"
+
 #include <quelbpod/quelbpod.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <unistd.h>
@@ -61,13 +64,37 @@ void SelectEntireWave(EditState &edit, int32_t numberOfSamples)
     edit.SelectionEnd = numberOfSamples - 1;
 }
 
-void CreateClock(const EditState &edit, int32_t numberOfSamples, double period, double samplePeriod, bool invert)
+void WriteClock(std::span<uint8_t> pattern, int signal, double period, double samplePeriod, bool invert)
 {
-    SaveUndo(0, numberOfSamples - 1);
-    const auto signal = static_cast<uint8_t>(edit.SelectedChannel);
-    WalkClock(period, samplePeriod, numberOfSamples, invert ? 1 : 0, [signal](int64_t first, int64_t last, int level) {
-        SetBlockData(static_cast<uint32_t>(first), static_cast<uint32_t>(last), signal, static_cast<uint8_t>(level));
-    });
+    if (signal < 0 || signal > 7)
+        return;
+    // One pass over the pattern: the clock's levels for a chunk of samples,
+    // then the chunk's bytes take them in one shared write.
+    constexpr int64_t Chunk = 4096;
+    constexpr size_t Store = 16; // each run's levels as whole 16-byte stores
+    std::array<uint8_t, Chunk + Store> levels;
+    const auto mask = static_cast<uint8_t>(1u << signal);
+    const uint64_t high = uint64_t{mask} * 0x0101010101010101ull;
+    const auto size = static_cast<int64_t>(pattern.size());
+    ClockWalk walk(period, samplePeriod, invert ? 1 : 0);
+    for (int64_t at = 0; at < size; at += Chunk) {
+        const int64_t end = std::min(size, at + Chunk);
+        // The bytes stored past a run's end are the next run's, which overwrites them.
+        walk.walkTo(end, [into = levels.data(), at, high](int64_t first, int64_t last, int level) {
+            const uint64_t wide = level != 0 ? high : 0;
+            for (int64_t n = first; n <= last; n += Store) {
+                std::memcpy(into + (n - at), &wide, sizeof wide);
+                std::memcpy(into + (n - at) + sizeof wide, &wide, sizeof wide);
+            }
+        });
+        generator::shared::copyBits(pattern.data() + at, levels.data(), static_cast<size_t>(end - at), mask);
+    }
+}
+
+void CreateClock(const EditState &edit, std::span<uint8_t> pattern, double period, double samplePeriod, bool invert)
+{
+    SaveUndo(0, static_cast<int32_t>(pattern.size()) - 1);
+    WriteClock(pattern, edit.SelectedChannel, period, samplePeriod, invert);
 }
 
 void CreatePulse(EditState &edit, int32_t start, int32_t end, int32_t next, bool high)

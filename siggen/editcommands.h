@@ -3,6 +3,7 @@
 // library's editing calls on its current buffer. No widgets: the window
 // redraws after each command.
 #include <cstdint>
+#include <span>
 
 namespace quelb::siggen {
 
@@ -28,10 +29,13 @@ void CopySelection(EditState &edit);
 void PasteAtSelection(EditState &edit, int32_t numberOfSamples);
 void SelectEntireWave(EditState &edit, int32_t numberOfSamples);
 
-// Saves the whole buffer to "undo", then makes the selected signal a clock of
-// `period` seconds at `samplePeriod` seconds a sample, starting low (high
-// when inverted). The selection is not touched.
-void CreateClock(const EditState &edit, int32_t numberOfSamples, double period, double samplePeriod, bool invert);
+// Makes `signal` of the pattern a clock of `period` seconds at `samplePeriod`
+// seconds a sample, starting low (high when inverted). Written with the
+// pattern's shared accesses, so a loop may be playing it.
+void WriteClock(std::span<uint8_t> pattern, int signal, double period, double samplePeriod, bool invert);
+// Saves the whole pattern (the library's current buffer) to "undo", then
+// writes the clock on the selected signal. The selection is not touched.
+void CreateClock(const EditState &edit, std::span<uint8_t> pattern, double period, double samplePeriod, bool invert);
 // Saves the pulse's samples to "undo", writes them at the level (a pulse that
 // ends past the buffer writes nothing) and moves the selection past it.
 void CreatePulse(EditState &edit, int32_t start, int32_t end, int32_t next, bool high);

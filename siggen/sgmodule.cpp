@@ -422,7 +422,8 @@ void SGModule::Command27Click()
 
 void SGModule::CreateClockOnSelection(double period, bool invert)
 {
-    CreateClock(*this, NumberOfSamples, period, SamplePeriodSeconds(RateMsps(RateCode)), invert);
+    const std::span<uint8_t> pattern(LogicBuffer, LogicBuffer != nullptr ? static_cast<size_t>(NumberOfSamples) : 0);
+    CreateClock(*this, pattern, period, SamplePeriodSeconds(RateMsps(RateCode)), invert);
     RefreshDisplay();
 }
 

@@ -2,6 +2,7 @@
 // The arithmetic of the Create Clock and Create Pulse dialogs: the clock's
 // period from the entry, its segments over the buffer, a pulse's samples,
 // and the entry's conversion between frequency and period. No widgets, no pod.
+#include <algorithm>
 #include <cstdint>
 
 namespace quelb::siggen {
@@ -16,28 +17,49 @@ inline double SamplePeriodSeconds(int msps) { return 1.0 / (1000000.0 * msps); }
 // The clock period in seconds of an entry (0 for a frequency of 0).
 double ClockPeriodSeconds(bool frequencyMode, double value, int unit);
 
-// Walks the phase accumulator over samples 0..count - 1 and calls
-// segment(first, last, level) for each run of one level, starting with
-// `level`. The arithmetic is in doubles step for step, so where a boundary
-// falls is the same on every machine.
-template <typename Segment>
-void WalkClock(double period, double samplePeriod, int64_t count, int level, Segment segment)
-{
-    const double half = period * 0.5;
-    double t = 0;
-    int64_t start = 0;
-    for (int64_t n = 0; n < count; ++n) {
-        t = t + samplePeriod;
-        if (t > half) {
-            t = t - half;
-            segment(start, n, level);
-            level ^= 1;
-            start = n + 1;
-        }
+// Create Clock's phase accumulator over the samples in order, from sample 0
+// and `level`. The arithmetic is in doubles step for step, so where a
+// boundary falls is the same on every machine.
+class ClockWalk {
+public:
+    ClockWalk(double period, double samplePeriod, int level)
+        : half_(period * 0.5), samplePeriod_(samplePeriod), level_(level)
+    {
     }
-    if (start < count)
-        segment(start, count - 1, level);
-}
+
+    // Walks on up to sample to - 1 and calls segment(first, last, level) for
+    // each run of one level; the run still going at `to` is given up to
+    // to - 1 and goes on in the next call.
+    template <typename Segment>
+    void walkTo(int64_t to, Segment segment)
+    {
+        const double half = half_, step = samplePeriod_;
+        double t = t_;
+        int level = level_;
+        int64_t start = next_;
+        for (int64_t n = next_; n < to; ++n) {
+            t = t + step;
+            if (t > half) {
+                t = t - half;
+                segment(start, n, level);
+                level ^= 1;
+                start = n + 1;
+            }
+        }
+        if (start < to)
+            segment(start, to - 1, level);
+        t_ = t;
+        level_ = level;
+        next_ = std::max(next_, to);
+    }
+
+private:
+    double half_;
+    double samplePeriod_;
+    double t_ = 0;
+    int level_;
+    int64_t next_ = 0;
+};
 
 // One pulse: samples start..end (end + 1 - start = the rounded periods + 1),
 // then the selection moves to next. Both kept within 32 bits.

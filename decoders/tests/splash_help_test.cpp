@@ -14,14 +14,17 @@ TEST_F(SplashAndHelp, SplashIsPaintedBeforeTheMainWindowLoadsAndGoneAfter)
 {
     frmSplash splash({{"Quelb QV", 36}, {"Logic Analyzer", 20.25}});
     QWidget main;
-    bool shownWhileLoading = false, paintedWhileLoading = false;
-    splash.Load([&]() -> QWidget * {
-        shownWhileLoading = splash.isVisible();
-        paintedWhileLoading = splash.painted();
-        return &main;
-    });
+    bool shownWhileLoading = false, paintedWhileLoading = false, pausedBeforeLoading = false;
+    splash.Load(
+        [&]() -> QWidget * {
+            shownWhileLoading = splash.isVisible();
+            paintedWhileLoading = splash.painted();
+            return &main;
+        },
+        [&] { pausedBeforeLoading = splash.isVisible() && !shownWhileLoading; });
     EXPECT_TRUE(shownWhileLoading);
     EXPECT_TRUE(paintedWhileLoading);
+    EXPECT_TRUE(pausedBeforeLoading);
     EXPECT_FALSE(splash.isVisible());
     EXPECT_TRUE(main.isVisible());
 }

@@ -45,7 +45,7 @@ protected:
         podsim::setCaptureModel(model);
         module = std::make_unique<DvmModule>(services);
         form = std::make_unique<DvmForm>(*module);
-        form->MixedSignal().Timer2.stop();   // the tests tick the watch themselves
+        EXPECT_FALSE(form->MixedSignal().Timer2.isActive()) << "no watch before the load";
     }
     void TearDown() override
     {
@@ -70,7 +70,6 @@ protected:
             pod->clearRequestLog();
         module = std::make_unique<DvmModule>(services);
         form = std::make_unique<DvmForm>(*module);
-        form->MixedSignal().Timer2.stop();
     }
     std::shared_ptr<podsim::Pod> plug(podsim::DeviceSpec spec = {})
     {
@@ -79,10 +78,14 @@ protected:
         pod->setAnalog(1, podsim::dcVolts(0));
         return pod;
     }
+    // The window's load; the tests then tick the meter and the watch themselves.
     void load()
     {
         form->Load();
+        EXPECT_TRUE(form->Timer4.isActive());
+        EXPECT_TRUE(form->MixedSignal().Timer2.isActive());
         form->Timer4.stop();
+        form->MixedSignal().Timer2.stop();
     }
     static void store(const QString &key, const QString &value)
     {

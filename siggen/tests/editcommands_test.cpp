@@ -1,11 +1,13 @@
 // The editor's commands over the library's editing calls, in a temporary
 // current directory (the scratch files "undo" and "copy" live there).
 #include "editcommands.h"
+#include "waveformtools.h"
 
 #include <quelbpod/quelbpod.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -171,4 +173,58 @@ TEST_F(EditCommands, SelectEntireWaveKeepsTheSignal)
     EXPECT_EQ(edit.SelectionStart, 0);
     EXPECT_EQ(edit.SelectionEnd, Samples - 1);
     EXPECT_EQ(edit.SelectedChannel, 6);
+}
+
+namespace {
+
+// Create Clock one sample at a time, its double arithmetic step for step.
+std::vector<uint8_t> clockSampleBySample(std::vector<uint8_t> s, int signal, double period, double samplePeriod,
+                                         bool invert)
+{
+    const auto mask = static_cast<uint8_t>(1u << signal);
+    const double half = period * 0.5;
+    double t = 0;
+    bool high = invert;
+    for (uint8_t &sample : s) {
+        t = t + samplePeriod;
+        sample = static_cast<uint8_t>(high ? sample | mask : sample & ~mask);
+        if (t > half) {
+            t = t - half;
+            high = !high;
+        }
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(WriteClock, EqualsTheStepByStepClockAndKeepsTheOtherSignals)
+{
+    const struct { double hz; int msps; int signal; bool invert; size_t offset, count; } cases[] = {
+        {1e6, 24, 3, false, 0, 100003},   // 13, 12, 12, ... samples a level
+        {1e3, 1, 0, false, 5, 70001},     // from an unaligned start
+        {7e6, 24, 7, true, 3, 4099},      // periods that are no whole number of samples
+        {0, 12, 5, false, 1, 1037},       // no frequency: every sample changes
+        {0, 12, 6, true, 0, 1},
+    };
+    std::vector<uint8_t> backing(100016);
+    uint32_t seed = 99;
+    for (uint8_t &b : backing) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(seed >> 24);
+    }
+    for (const auto &c : cases) {
+        std::vector<uint8_t> wave = backing;
+        const std::span<uint8_t> pattern(wave.data() + c.offset, c.count);
+        const double period = c.hz != 0 ? 1 / c.hz : 0;
+        const double samplePeriod = SamplePeriodSeconds(c.msps);
+        const std::vector<uint8_t> expected =
+            clockSampleBySample({pattern.begin(), pattern.end()}, c.signal, period, samplePeriod, c.invert);
+        WriteClock(pattern, c.signal, period, samplePeriod, c.invert);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), pattern.begin())) << c.hz << " Hz at " << c.msps;
+        EXPECT_TRUE(std::equal(backing.begin(), backing.begin() + static_cast<long>(c.offset), wave.begin()));
+        EXPECT_TRUE(std::equal(backing.begin() + static_cast<long>(c.offset + c.count), backing.end(),
+                               wave.begin() + static_cast<long>(c.offset + c.count)))
+            << "nothing past the pattern";
+    }
 }

@@ -1,16 +1,14 @@
 // Mouse editing on the generator's traces, with real mouse events.
 #include "signalgenerator.h"
+#include "tracemouse.h"
 
 #include <quelbpod/quelbpod.h>
-
-#include <QApplication>
-#include <QMouseEvent>
 
 using namespace quelb::siggen;
 
 namespace {
 
-class MouseEditing : public SignalGenerator {
+class MouseEditing : public SignalGenerator, public TraceMouse {
 protected:
     void SetUp() override
     {
@@ -27,35 +25,7 @@ protected:
         module->RefreshDisplay();
     }
 
-    void send(int signal, QEvent::Type type, Qt::MouseButton button, double x, Qt::MouseButtons held,
-              Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QWidget *trace = form->Display.Wave[static_cast<size_t>(signal)];
-        const QPointF at(x, 10);
-        QMouseEvent event(type, at, trace->mapToGlobal(at), button, held, modifiers);
-        QApplication::sendEvent(trace, &event);
-    }
-    void press(int signal, Qt::MouseButton button, double x, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        send(signal, QEvent::MouseButtonPress, button, x, button, modifiers);
-    }
-    void move(int signal, Qt::MouseButtons held, double x) { send(signal, QEvent::MouseMove, Qt::NoButton, x, held); }
-    void release(int signal, Qt::MouseButton button, double x)
-    {
-        send(signal, QEvent::MouseButtonRelease, button, x, Qt::NoButton);
-    }
-    void click(int signal, Qt::MouseButton button, double x)
-    {
-        press(signal, button, x);
-        release(signal, button, x);
-    }
-    // As the toolkit delivers it: press, release, double-click event, release.
-    void doubleClick(int signal, Qt::MouseButton button, double x)
-    {
-        click(signal, button, x);
-        send(signal, QEvent::MouseButtonDblClick, button, x, button);
-        release(signal, button, x);
-    }
+    QWidget *trace(int signal) const override { return form->Display.Wave[static_cast<size_t>(signal)]; }
 
     int bit(int32_t sample, int signal) const { return (module->LogicBuffer[sample] >> signal) & 1; }
 };

@@ -4,8 +4,10 @@
 #include "colors.h"
 #include "fast_clock.h"
 #include "generatorrules.h"
+#include "sgdialogs.h"
 #include "sgform.h"
 #include "sgmodule.h"
+#include "tracemouse.h"
 #include "windowtest.h"
 
 #include "podsim/capture.h"
@@ -17,6 +19,7 @@
 #include <QSettings>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <thread>
 
 using namespace quelb::siggen;
@@ -28,7 +31,7 @@ namespace {
 
 constexpr int32_t kSamples = 1048576;
 
-class SignalGeneratorOnPod : public WindowTest {
+class SignalGeneratorOnPod : public WindowTest, public TraceMouse {
 protected:
     void SetUp() override
     {
@@ -97,6 +100,8 @@ protected:
 
     int traceWidthHalf() const { return module->Display().TraceWidth() / 2; }
 
+    QWidget *trace(int signal) const override { return form->Display.Wave[static_cast<size_t>(signal)]; }
+
     std::vector<uint8_t> waveform() const { return {module->LogicBuffer, module->LogicBuffer + module->NumberOfSamples}; }
 
     std::shared_ptr<podsim::Sim> sim;
@@ -130,6 +135,103 @@ TEST_F(SignalGeneratorOnPod, AWaveformComesOutAtTheRatesSamplePeriod)
         pod = sim->plug(spec);
         ASSERT_EQ(InitializeQVPodMirel(2), 1);
     }
+}
+
+TEST_F(SignalGeneratorOnPod, AWaveformBuiltWithTheEditorPlaysOutExactly)
+{
+    pod->setOutputLimit(std::numeric_limits<size_t>::max());
+    form->Command15->click(); // New: every sample &HFF, Zoom All
+    // A 50 kHz clock on signal 0 (the selection's signal at start-up): 20 samples a level at 2 Msps.
+    form->Command26->click();
+    Clocks &clocks = module->ClocksDialog();
+    clocks.entry->setText("50");
+    clocks.Op[1]->setChecked(true);
+    clocks.Command1->click();
+    clocks.Command2->click();
+
+    // At four columns a sample: signal 2 low over a dragged selection, then
+    // a 10 us pulse on signal 4 from a click.
+    module->ScaleP = 0;
+    module->SubScale = 4;
+    module->ScreenStart = 0;
+    module->RefreshDisplay();
+    form->Command23->click();
+    drag(2, Qt::LeftButton, 4 * 300 + 2, 4 * 100 + 2);
+    form->Command25->click();
+    click(4, Qt::LeftButton, 4 * 50 + 2);
+    form->Command27->click();
+    Pulses &pulses = module->PulsesDialog();
+    pulses.low->setChecked(true);
+    pulses.PulseWidth->setText("10");
+    pulses.Unit[1]->setChecked(true);
+    pulses.Command1->click();
+    pulses.Command2->click();
+    // Samples 10..29 of every signal copied to 200, and signal 6 painted over
+    // samples 120..250 with the middle button.
+    drag(1, Qt::LeftButton, 4 * 10 + 2, 4 * 29 + 2);
+    form->Command29->click();
+    click(1, Qt::LeftButton, 4 * 200 + 2);
+    form->Command31->click();
+    form->Command22->click();
+    drag(6, Qt::MiddleButton, 4 * 120 + 2, 4 * 250 + 2);
+
+    const std::vector<uint8_t> built = waveform();
+    const auto bit = [&built](size_t sample, int signal) { return (built[sample] >> signal) & 1; };
+    const struct { size_t sample; int signal, level; } edits[] = {
+        {15, 0, 0}, {30, 0, 1}, {99, 2, 1}, {100, 2, 0}, {300, 2, 0}, {301, 2, 1},
+        {49, 4, 1}, {50, 4, 0}, {70, 4, 0}, {71, 4, 1}, {205, 0, 0}, {215, 0, 1}, {210, 2, 1},
+        {119, 6, 1}, {120, 6, 0}, {250, 6, 0}, {251, 6, 1}};
+    for (const auto &e : edits)
+        EXPECT_EQ(bit(e.sample, e.signal), e.level) << e.sample << " signal " << e.signal;
+
+    services.messages.clear();
+    form->Command1->click();
+    ASSERT_TRUE(pollUntil([&] { return !module->Generating; }));
+    EXPECT_EQ(module->LastResult, 0);
+    EXPECT_TRUE(services.messages.isEmpty());
+    EXPECT_EQ(samplesOut(500, built.size()), built);
+}
+
+TEST_F(SignalGeneratorOnPod, AnEditAndARescaleDuringALoopReachTheNextPass)
+{
+    pod->setOutputLimit(std::numeric_limits<size_t>::max());
+    form->TLoop->setCheckState(Qt::Checked);
+    form->Command1->click();
+    ASSERT_TRUE(pollUntil([&] { return pod->outputs().size() > 100; }));
+    // Signal 7 low over the whole wave, then to 1 Msps with the samples
+    // rescaled, while the worker streams them.
+    form->Command23->click();
+    click(7, Qt::LeftButton, 10);
+    form->Command32->click();
+    form->Command25->click();
+    services.messageAnswers = {quelb::toolkit::MessageAnswer::Yes};
+    const int index = form->RateList->findText(" 1 Msps");
+    form->RateList->setCurrentIndex(index);
+    form->RateList->activated(index);
+    ASSERT_EQ(module->RateCode, 17);
+    const std::vector<uint8_t> edited = waveform();
+    // Sample n is the edited sample 2n: 2n / 64 x 7 without bit 7.
+    ASSERT_EQ(edited[31], 0);
+    ASSERT_EQ(edited[32], 7);
+    ASSERT_EQ(edited[608], 19 * 7 - 128);
+
+    // Changes in a pass of the edited waveform, counting the one back to its start.
+    size_t changes = 0;
+    for (size_t i = 0; i < edited.size(); ++i)
+        changes += edited[i] != edited[(i + 1) % edited.size()];
+    const size_t atEdit = pod->outputs().size();
+    // Three passes' changes after the edit: two whole passes of it are out.
+    ASSERT_TRUE(pollUntil([&] { return pod->outputs().size() >= atEdit + 3 * changes; }));
+    form->Command1->click();
+    ASSERT_FALSE(module->Generating);
+
+    const std::vector<podsim::OutputStep> steps = pod->outputs();
+    const double periodNs = pod->clkOutputs().back().periodNs;
+    EXPECT_DOUBLE_EQ(periodNs, 500) << "the running generation keeps its rate";
+    const auto played = static_cast<size_t>(static_cast<double>(steps.back().timeNs - steps.front().timeNs) / periodNs);
+    const size_t lastPass = played / edited.size() - 1;
+    const std::vector<uint8_t> out = samplesOut(periodNs, (lastPass + 1) * edited.size());
+    EXPECT_TRUE(std::equal(edited.begin(), edited.end(), out.begin() + static_cast<long>(lastPass * edited.size())));
 }
 
 TEST_F(SignalGeneratorOnPod, WaitsForTrgBlinkingThenGeneratesOnTheChosenClockEdge)

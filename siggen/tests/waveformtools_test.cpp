@@ -20,7 +20,7 @@ std::vector<Segment> clockRuns(double period, int msps, int64_t count, bool inve
 {
     std::vector<Segment> runs;
     int64_t next = 0;
-    WalkClock(period, SamplePeriodSeconds(msps), count, invert ? 1 : 0, [&](int64_t first, int64_t last, int level) {
+    ClockWalk(period, SamplePeriodSeconds(msps), invert ? 1 : 0).walkTo(count, [&](int64_t first, int64_t last, int level) {
         EXPECT_EQ(first, next);
         next = last + 1;
         runs.push_back({last - first + 1, level});

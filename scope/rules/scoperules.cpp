@@ -166,4 +166,17 @@ std::optional<float> CalibrationGain(double volts, float reading, float zeroCoun
     return gain;
 }
 
+int SizeEntryHolding(uint32_t samples, int entries)
+{
+    for (int entry = 0; entry < entries; ++entry)
+        if (static_cast<uint32_t>(SizeEntrySamples(entry)) >= samples)
+            return entry;
+    return -1;
+}
+
+uint8_t AnalogModeOfScopeFile(uint8_t stored)
+{
+    return stored == 1 || stored == 2 ? static_cast<uint8_t>(stored + 2) : stored;
+}
+
 } // namespace quelb::scope

@@ -138,6 +138,8 @@ protected:
     void RestoreCaptureFile() override;
     // The analog slots of a file (settings 9..13 and the analog trigger mode).
     MsoFileHeader AnalogFileSlots() const;
+    // The analog trigger mode of an opened file in this program's codes.
+    virtual uint8_t AnalogModeFromFile(uint8_t stored) const { return AnalogModeOfFile(stored); }
     QString SizeEntryText(int entry) const override;
     int TriggerButtonCount() const override;
     void PaintTriggerButton(int index) override;

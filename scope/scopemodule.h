@@ -82,6 +82,11 @@ public:
     void RefreshDisplay() override;
     void ClearScreenClick();
 
+    // ---- capture files ----
+    void SaveCaptureFile() override;
+    void OpenCaptureFile() override;
+    void ExportCaptureText() override;
+
     // ---- reference waveform ----
     ReferenceColumns LiveColumns;   // the columns as drawn last (beyond a narrower trace: as before)
     ReferenceColumns RefColumns;    // RefColumnMin, RefColumnMax
@@ -109,12 +114,24 @@ public:
     void XWindowMouseMove(double x) override;
     void YWindowMouseDown(int button, double y) override;
     void YWindowMouseMove(double y) override;
+    void Command21Click() override;
+    // The move over a trace: ends the drag when the pointer leaves the
+    // analog trace's area or the buttons change; measures, then drags.
+    void WaveMouseMoveEvent(int index, int button, double x, double y) override;
 
 protected:
+    // A held trace holds the captures, then drags.
+    void DragWave(int index, double x, double y) override;
+    // The pan keeps the view's distance from the trigger.
+    bool DragPan(double x) override;
+    // The release of an undragged press zooms around the centre of the view.
+    void ClickZoom(int button, double x) override;
     QString SizeEntryText(int entry) const override;
     int SizeEntryCount() const override;
     int SizeEntryOfSamples(int32_t samples) const override;
     void PaintTriggerButton(int index) override;
+    int SizeEntryOfFile(uint32_t count) const override;
+    uint8_t AnalogModeFromFile(uint8_t stored) const override;
 
 private:
     void log(const char *text) { Log.WriteDebugLog(text); }

@@ -52,5 +52,11 @@ std::string SecondsPerDivLabel(double secondsPerDiv);
 // rounded up to whole 65536 blocks.
 std::string SizeEntryText(int entry);
 int32_t SizeEntrySamples(int index);
+// The smallest entry of `entries` whose buffer holds `samples`; -1 for none.
+int SizeEntryHolding(uint32_t samples, int entries);
+
+// The analog trigger mode of a capture file in this program's edge codes:
+// the mixed-signal rising (1) and falling (2) edges read as 3 and 4.
+uint8_t AnalogModeOfScopeFile(uint8_t stored);
 
 } // namespace quelb::scope

@@ -112,3 +112,18 @@ TEST(ScopeRules, SizeEntries)
     EXPECT_EQ(SizeEntrySamples(4), 524288);
     EXPECT_EQ(SizeEntrySamples(9), 1048576);
 }
+
+TEST(ScopeRules, CaptureFileSizeEntryAndTriggerMode)
+{
+    // A file's own size finds its own entry; a foreign count the next larger one.
+    EXPECT_EQ(SizeEntryHolding(1048576, 10), 9);
+    EXPECT_EQ(SizeEntryHolding(131072, 10), 0);
+    EXPECT_EQ(SizeEntryHolding(1, 10), 0);
+    EXPECT_EQ(SizeEntryHolding(131073, 10), 1);
+    EXPECT_EQ(SizeEntryHolding(1048577, 10), -1);
+    EXPECT_EQ(SizeEntryHolding(1048576, 9), -1) << "beyond the list the pod allows";
+
+    const uint8_t expected[] = {0, 3, 4, 3, 4};
+    for (uint8_t stored = 0; stored < 5; ++stored)
+        EXPECT_EQ(AnalogModeOfScopeFile(stored), expected[stored]) << int(stored);
+}

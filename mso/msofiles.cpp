@@ -94,7 +94,12 @@ void MsoModule::ExportCaptureText()
     SaveCaptureAs({QStringLiteral("Export To Text File"), QStringLiteral("All Files (*.*);;Text Files(*.txt)"),
                    QStringLiteral("Text Files(*.txt)"), CaptureFileName},
                   [this](const CaptureFileSlots &fields, const std::string &path) {
-                      return writeMixed(&SaveFileDataAndConfig16Text, fields, AnalogFileSlots(), path);
+                      // A cursor before or beyond the buffer lists from its first or to its last sample.
+                      CaptureFileSlots range = fields;
+                      for (const auto cursor : {CaptureFileSlots::CursorX, CaptureFileSlots::CursorO})
+                          range.words[cursor] = static_cast<uint32_t>(
+                              std::clamp(fields.word(cursor), 0, std::max(NumberOfSamples - 1, 0)));
+                      return writeMixed(&SaveFileDataAndConfig16Text, range, AnalogFileSlots(), path);
                   });
 }
 
@@ -165,7 +170,7 @@ void MsoModule::RestoreCaptureFile()
 
     const uint32_t position = file.words[MsoFileHeader::TriggerPosition];
     f.Acquisition.TriggerPositionScroll->setValue(position < 10 || position > 90 ? 10 : static_cast<int>(position));
-    TriggerConditions[32] = AnalogModeOfFile(file.analogMode);
+    TriggerConditions[32] = AnalogModeFromFile(file.analogMode);
     PaintTriggerButton(32);
 
     ValidSamples = NumberOfSamples;

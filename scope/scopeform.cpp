@@ -3,6 +3,7 @@
 #include "colors.h"
 #include "controls.h"
 #include "scopemodule.h"
+#include "signallabel.h"
 
 #include <QMenuBar>
 
@@ -18,6 +19,8 @@ ScopeForm::ScopeForm(ScopeModule &module) : MsoForm(module), scope_(module)
     // The cycle's own acquire button: the mixed-signal run stays idle.
     QObject::disconnect(Acquisition.Command1, nullptr, &Mso().Run(), nullptr);
 
+    Command13->setText(QStringLiteral("X1"));   // "Relative To" the X cursors
+    Command14->setText(QStringLiteral("X2"));
     Timer2.stop();   // this program has no pod watch
     Acquisition.TriggerPositionScroll->setRange(10, 90);
     Acquisition.TriggerPositionScroll->setPageStep(10);
@@ -48,6 +51,9 @@ ScopeForm::ScopeForm(ScopeModule &module) : MsoForm(module), scope_(module)
     Vectors->setChecked(true);
     Command23 = place(new QPushButton(QStringLiteral("Auto Setup"), Picture1->parentWidget()), 120, 1740, 1815, 315);
 
+    auto *calibrate = place(new toolkit::SignalLabel(centralWidget()), 9600, 8280, 375, 375);
+    Label63 = calibrate;
+
     QMenu *reference = new QMenu(QStringLiteral("Reference"), this);
     menuBar()->insertMenu(HelpMenu, reference);
     SaveRef = reference->addAction(QStringLiteral("Save Reference Waveform"));
@@ -72,6 +78,8 @@ ScopeForm::ScopeForm(ScopeModule &module) : MsoForm(module), scope_(module)
     connect(Command22, &QPushButton::clicked, this, [m] { m->Command22Click(); });
     connect(Command23, &QPushButton::clicked, this, [m] { m->Command23Click(); });
     connect(AutoMode, &QRadioButton::clicked, this, [m] { m->AutoModeClick(); });
+    // The File Control frame's Print button prints here.
+    connect(Command17, &QPushButton::clicked, this, [m] { m->PrintFormImage(); });
     connect(SaveRef, &QAction::triggered, this, [m] { m->SaveRefClick(); });
     // The click sets the check mark itself.
     connect(ShowRef, &QAction::triggered, this, [this, m] {
@@ -80,6 +88,7 @@ ScopeForm::ScopeForm(ScopeModule &module) : MsoForm(module), scope_(module)
     });
     connect(ClearScreen, &QPushButton::clicked, this, [m] { m->ClearScreenClick(); });
     connect(VScroll1, &QScrollBar::sliderMoved, this, [m] { m->VScroll1Scroll(); });
+    connect(calibrate, &toolkit::SignalLabel::clicked, this, [m] { m->GainClick(); });
     module.attach(this);
 }
 
@@ -87,6 +96,12 @@ void ScopeForm::applySizeRules()
 {
     scope_.ResizeHold();
     MsoForm::applySizeRules();
+}
+
+int ScopeForm::TraceMargin() const
+{
+    // The traces end left of the offset bar and the Y cursor strip.
+    return 3405;
 }
 
 } // namespace quelb::scope

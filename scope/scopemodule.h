@@ -82,6 +82,11 @@ public:
     void RefreshDisplay() override;
     void ClearScreenClick();
 
+    // ---- capture files ----
+    void SaveCaptureFile() override;
+    void OpenCaptureFile() override;
+    void ExportCaptureText() override;
+
     // ---- reference waveform ----
     ReferenceColumns LiveColumns;   // the columns as drawn last (beyond a narrower trace: as before)
     ReferenceColumns RefColumns;    // RefColumnMin, RefColumnMax
@@ -97,6 +102,11 @@ public:
 
     void SetTimebase(int index) override;
 
+    // ---- calibration ----
+    double CalReferenceVolts = 9.2;   // the calibration source, as last typed
+    void GainClick() override;
+    void PlayCompleteSound();
+
     // ---- navigation: what the view keeps from capture to capture ----
     int OverviewButton = 0;   // the button of the press that started an overview drag
     // X1, X2 and T also keep the centre's distance from the trigger.
@@ -109,12 +119,26 @@ public:
     void XWindowMouseMove(double x) override;
     void YWindowMouseDown(int button, double y) override;
     void YWindowMouseMove(double y) override;
+    void Command21Click() override;
+    // The move over a trace: ends the drag when the pointer leaves the
+    // analog trace's area or the buttons change; measures, then drags.
+    void WaveMouseMoveEvent(int index, int button, double x, double y) override;
 
 protected:
+    // A held trace holds the captures, then drags.
+    void DragWave(int index, double x, double y) override;
+    // The pan keeps the view's distance from the trigger.
+    bool DragPan(double x) override;
+    // The release of an undragged press zooms around the centre of the view.
+    void ClickZoom(int button, double x) override;
     QString SizeEntryText(int entry) const override;
     int SizeEntryCount() const override;
     int SizeEntryOfSamples(int32_t samples) const override;
     void PaintTriggerButton(int index) override;
+    int32_t CalibrationSampleCount() const override;
+    void EndCalibrationCapture(const capturerun::CaptureStatusValues &status) override;
+    int SizeEntryOfFile(uint32_t count) const override;
+    uint8_t AnalogModeFromFile(uint8_t stored) const override;
 
 private:
     void log(const char *text) { Log.WriteDebugLog(text); }
@@ -133,6 +157,8 @@ private:
     bool inEndCapture_ = false;     // a capture is stopped exactly once
     bool holding_ = false;          // a hold's wait is running
     bool autoSetupRunning_ = false;
+    static constexpr uint32_t SettleMs = 500;   // after the last hold, before Run resumes
+    uint32_t lastHoldTick_ = 0;
     uint32_t statusColour_ = 0;
 };
 

@@ -76,4 +76,48 @@ void ScopeModule::YWindowMouseMove(double y)
     MsoModule::YWindowMouseMove(y);
 }
 
+void ScopeModule::Command21Click()
+{
+    HoldCaptureForChange();
+    MsoModule::Command21Click();
+}
+
+void ScopeModule::WaveMouseMoveEvent(int index, int button, double x, double y)
+{
+    // The analog trace's area bounds a drag, whichever trace the pointer is over.
+    const toolkit::PictureBox &analog = *scopeForm().Analog.Wave8;
+    if (x < 0 || x > analog.width() || y < 0 || y > analog.height() || button != WaveDownButton)
+        WaveMouseDown = false;
+    if (!DataValid)
+        return;
+    // While the library streams into the buffers there is nothing to measure yet.
+    if (!Streaming && InstaMode() != display::MeasureMode::Off)
+        InstaMeasure(index, x);
+    DragWave(index, x, y);
+}
+
+void ScopeModule::DragWave(int index, double x, double y)
+{
+    if (!WaveMouseDown)
+        return;
+    HoldCaptureForChange();
+    MsoModule::DragWave(index, x, y);
+}
+
+bool ScopeModule::DragPan(double x)
+{
+    const double samples = display::DragSamples(*this, WaveDownX, x);
+    if (!MsoModule::DragPan(x))
+        return false;
+    TriggerToCenter = display::ToSample(TriggerToCenter - samples);
+    return true;
+}
+
+void ScopeModule::ClickZoom(int button, double x)
+{
+    // The knob steps keep the centre, as the zoom buttons do.
+    WJModule::ClickZoom(button, x);
+    RefreshDisplay();
+}
+
 } // namespace quelb::scope

@@ -314,6 +314,38 @@ TEST(UsbDecode, OverlongPacketIsAbandonedAndDecodingGoesOn)
     EXPECT_NE(decodeWindow(buffer, true, 24e6).text.find("OUT    Add: 4   EndPoint: 2  "), std::string::npos);
 }
 
+TEST(UsbDecode, LowSpeedSearchResumesRightAfterTheBitLimitInsideALongRun)
+{
+    // One K run of over 9000 bits, then an OUT token whose SYNC begins less
+    // than a bit time after the 9001st read + 2.6 bit times, where the
+    // abandoned packet's search resumes: a later resume would miss it.
+    for (const double rate : {6e6, 24e6}) {
+        SCOPED_TRACE(rate);
+        const auto S = static_cast<int64_t>(rate / 1.5e6);
+        Traffic bus(Speed::Low);
+        bus.idle(2e-6).token(pid::Out, 4, 2).idle(10e-6);
+        const auto token = sampled(bus, rate);
+        const uint8_t j = token[0], k = static_cast<uint8_t>(j ^ 3);
+        const auto sync = std::find_if(token.begin(), token.end(), [&](uint8_t v) { return v != j; });
+        // A run's bits are read S/2 - 1 samples after its change, then every S.
+        const int64_t last = 100 + (S / 2 - 1) + 9000 * S;
+        std::vector<uint8_t> buffer(100, j);
+        buffer.resize(static_cast<size_t>(last + 1), k);
+        buffer.resize(static_cast<size_t>(last + S * 26 / 10 + 1 + S / 2), j);
+        buffer.insert(buffer.end(), sync, token.end());
+
+        const LibraryCall call{.fullSpeed = 0, .rateCode = rateCodeOf(rate)};
+        const LibraryOut lib = decodeLibrary(buffer, call);
+        EXPECT_EQ(lib.text, literalLibrary(buffer, call).file);
+        EXPECT_NE(lib.text.find("OUT    Add:4  EndPoint:2"), std::string::npos) << lib.text;
+        const std::string window = decodeWindow(buffer, false, rate).text;
+        EXPECT_EQ(window, usbliteral::window(buffer, 0, static_cast<int64_t>(buffer.size()) - 1, 0, 1, false, rate, 0,
+                                             true, timeText)
+                              .file);
+        EXPECT_NE(window.find("OUT    Add: 4   EndPoint: 2"), std::string::npos) << window;
+    }
+}
+
 TEST(UsbDecode, GlitchWritesNothingButClearsSetupPending)
 {
     Traffic bus(Speed::Full);

@@ -2,6 +2,9 @@
 // overview keep the view's distance from the trigger across captures; the
 // cursor strips hold the captures and draw inverted hairlines.
 #include "analogscale.h"
+#include "instameasure.h"
+#include "navigation.h"
+#include "numtext.h"
 #include "scope_fixture.h"
 
 #include <functional>
@@ -205,4 +208,182 @@ TEST_F(ScopeNavigation, PointerOnTheStripsAndTheOverviewHoldsTheCapturesCentring
         EXPECT_EQ(form->Timer4.isActive(), !handlers[i].second) << i;
     }
     stopTimers();
+}
+
+TEST_F(ScopeNavigation, XCursorSwitchHoldsAndAPressInTheStripShowsTheCursors)
+{
+    view(4, 100000);
+    if (module->ShowXCursors)
+        form->Command21->click();
+    ASSERT_EQ(form->Command21->text(), "On");
+    form->Timer4.start();
+    emit form->Display.XWindow->mouseDown(2, 50, 3);
+    EXPECT_EQ(module->CursorO, module->ScreenStart + 200);
+    EXPECT_TRUE(module->ShowXCursors);
+    EXPECT_EQ(form->Command21->text(), "Off");
+    stopTimers();
+    form->Timer4.start();
+    form->Command21->click();
+    EXPECT_FALSE(module->ShowXCursors);
+    EXPECT_TRUE(form->Timer5.isActive());
+    EXPECT_FALSE(form->Timer4.isActive());
+}
+
+namespace {
+
+// Demo mode with a capture whose line 0 is a 1 MHz clock at 24 Msps (12
+// samples high, 12 low) and whose other lines are low.
+class ScopeTraces : public ScopeNavigation {
+protected:
+    void SetUp() override
+    {
+        ScopeNavigation::SetUp();
+        capture();
+        form->RateList->setCurrentIndex(0);
+        module->RateListClick();
+        ASSERT_EQ(module->RateCode, 247);
+        for (int32_t k = 0; k < module->NumberOfSamples; ++k)
+            module->LogicBuffer[k] = (k / 12) % 2 == 0 ? 0x01 : 0x00;
+        stopTimers();
+    }
+    PictureBox &wave(int i) { return *form->Display.Wave[static_cast<size_t>(i)]; }
+    bool black(int trace, double x, int row) { return wave(trace).image().pixelColor(static_cast<int>(x), row) == Qt::black; }
+    int midRow(int trace) { return static_cast<int>(quelb::numtext::roundHalfEven(wave(trace).height() / 2.0 + 3)); }
+};
+
+double numberIn(const QString &text)
+{
+    return text.split(' ', Qt::SkipEmptyParts).first().toDouble();
+}
+
+} // namespace
+
+TEST_F(ScopeTraces, OneMegahertzClockMeasuresItsWidthPeriodAndFrequency)
+{
+    view(0.96, 500000);
+    const int32_t high = 500016;                         // 500004 .. 500015 low, 500016 .. 500027 high
+    ASSERT_EQ(module->LogicBuffer[high], 1);
+    const double x = quelb::display::ColumnOf(*module, high + 5);
+    const int w = form->Mso().Display().TraceWidth();
+    using quelb::display::MeasureMode;
+    const auto text = [&](MeasureMode mode) {
+        return quelb::display::MeasurePulse(*module, module->RateCode, module->NumberOfSamples, 0, x, w, mode).text;
+    };
+    EXPECT_TRUE(text(MeasureMode::Width).endsWith(" ns"));
+    EXPECT_NEAR(numberIn(text(MeasureMode::Width)), 500, 0.01);
+    EXPECT_TRUE(text(MeasureMode::Period).endsWith(" ns"));
+    EXPECT_NEAR(numberIn(text(MeasureMode::Period)), 1000, 0.02);
+    EXPECT_TRUE(text(MeasureMode::Frequency).endsWith(" Hz"));
+    EXPECT_NEAR(numberIn(text(MeasureMode::Frequency)), 1e6, 20);
+
+    // Through the trace: the arrow spans the high run for the width, the
+    // whole period for the period.
+    const int row = midRow(0);
+    const double runStart = quelb::display::ColumnOf(*module, high);
+    form->InstaWidth->setChecked(true);
+    emit wave(0).mouseMove(0, x, 10);
+    EXPECT_TRUE(black(0, runStart + 2, row));
+    EXPECT_TRUE(black(0, quelb::display::ColumnOf(*module, high + 10), row));
+    EXPECT_FALSE(black(0, quelb::display::ColumnOf(*module, high + 16), row));
+    form->InstaPeriod->setChecked(true);
+    emit wave(0).mouseMove(0, x, 10);
+    EXPECT_TRUE(black(0, quelb::display::ColumnOf(*module, high + 16), row));
+    EXPECT_FALSE(black(0, quelb::display::ColumnOf(*module, high + 28), row));
+
+    // A line that never changes has no pulse to measure.
+    module->RefreshDisplay();
+    const QImage plain = wave(1).image().copy();
+    form->InstaWidth->setChecked(true);
+    emit wave(1).mouseMove(0, x, 10);
+    EXPECT_EQ(wave(1).image(), plain);
+}
+
+TEST_F(ScopeTraces, ByteTicksEveryLogicTraceAndNothingIsReadWhileTheBuffersFill)
+{
+    view(0.96, 500000);
+    const double x = 200;
+    const int32_t sample = quelb::display::MeasureSampleAt(*module, x);
+    module->LogicBuffer[sample] = 0x3C;
+    EXPECT_EQ(quelb::display::ByteAt(*module, module->NumberOfSamples, x), 0x3C);
+    form->InstaByte->setChecked(true);
+    emit wave(2).mouseMove(0, x, 10);
+    for (int trace = 0; trace < 8; ++trace) {
+        EXPECT_TRUE(black(trace, x, 0)) << trace;
+        EXPECT_TRUE(black(trace, x, 20)) << trace;
+    }
+
+    module->RefreshDisplay();
+    const QImage plain = wave(2).image().copy();
+    module->Streaming = true;
+    emit wave(2).mouseMove(0, x, 10);
+    EXPECT_EQ(wave(2).image(), plain);
+    module->Streaming = false;
+}
+
+TEST_F(ScopeTraces, DraggingPansKeepingTheTriggerDistanceAndMovesTheTracePosition)
+{
+    view(0.96, 500000);
+    const int32_t trigger = module->TriggerSample;
+    const int32_t centre = module->CenterSample;
+    const int timebase = module->TimebaseIndex;
+    emit wave8().mouseDown(1, 300, 80);
+    emit wave8().mouseMove(1, 301, 80);            // 0.96 samples: nothing yet
+    EXPECT_EQ(module->CenterSample, centre);
+    EXPECT_FALSE(module->WaveDragged);
+    EXPECT_TRUE(form->Timer5.isActive()) << "a held trace holds the captures";
+    emit wave8().mouseMove(1, 303, 80);            // 2.88 samples: the traces follow the pointer
+    EXPECT_EQ(module->CenterSample, centre - 3);
+    EXPECT_EQ(module->TriggerToCenter, 3);
+    EXPECT_TRUE(module->WaveDragged);
+    emit wave8().mouseUp(1, 303, 80);
+    EXPECT_EQ(module->TimebaseIndex, timebase) << "no click zoom after a drag";
+    capture();
+    EXPECT_EQ(module->CenterSample, trigger - 3);
+
+    // Vertically, one division at 1 V/div is one volt; the bar's ends are never reached.
+    wave8().resize(wave8().width(), 160);
+    module->DrawVoltsKnob(1);
+    for (auto [offset, rows, after] :
+         {std::tuple{0, 20, -10}, {89, -20, 99}, {99, -20, 99}, {-89, 20, -99}, {-99, 20, -99}}) {
+        form->Ch1Offset->setValue(offset);
+        emit wave8().mouseDown(1, 300, 80);
+        emit wave8().mouseMove(1, 300, 80 - rows);
+        EXPECT_EQ(form->Ch1Offset->value(), after) << offset << " moved " << rows << " rows up";
+        emit wave8().mouseUp(4, 300, 80 - rows);
+    }
+}
+
+TEST_F(ScopeTraces, LeavingTheAnalogTracesAreaOrChangingButtonsEndsTheDrag)
+{
+    view(4, 500000);
+    const double width = wave8().width(), height = wave8().height();
+    // Over a logic trace the analog trace's area bounds the drag.
+    emit wave(3).mouseDown(1, 300, 10);
+    emit wave(3).mouseMove(1, 310, height - 1);
+    EXPECT_EQ(module->CenterSample, 500000 - 40);
+    emit wave(3).mouseUp(1, 310, height - 1);
+
+    for (auto [button, x, y] : {std::tuple{1, 300.0, height + 1}, {1, 300.0, -1.0}, {1, width + 1, 10.0},
+                                {1, -1.0, 10.0}, {3, 300.0, 10.0}}) {
+        const int32_t before = module->CenterSample;
+        emit wave(3).mouseDown(1, 300, 10);
+        emit wave(3).mouseMove(button, x, y);
+        emit wave(3).mouseMove(1, 320, 10);
+        EXPECT_EQ(module->CenterSample, before) << x << "," << y << " buttons " << button;
+        EXPECT_FALSE(module->WaveMouseDown);
+    }
+}
+
+TEST_F(ScopeTraces, AClickZoomsAroundTheCentreOfTheView)
+{
+    module->SetTimebase(16);
+    module->CenterOnClick(500000);
+    emit wave8().mouseDown(1, 20, 80);
+    emit wave8().mouseUp(1, 20, 80);
+    EXPECT_EQ(module->TimebaseIndex, 17);
+    EXPECT_NEAR(module->CenterSample, 500000, 1);
+    emit wave8().mouseDown(2, 20, 80);
+    emit wave8().mouseUp(2, 20, 80);
+    EXPECT_EQ(module->TimebaseIndex, 16);
+    EXPECT_NEAR(module->CenterSample, 500000, 1);
 }

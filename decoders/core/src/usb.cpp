@@ -43,12 +43,15 @@ public:
         : s_(samples), set_(settings), policy_(policy), cb_(callbacks), out_(writer),
           both_(static_cast<uint8_t>(settings.dPlusMask | settings.dMinusMask)),
           S_(settings.samplesPerSecond / (settings.fullSpeed ? 12000000.0 : 1500000.0)), E_(settings.end),
-          bits_(kListSize + kPad, 0), stuffed_(kListSize + kPad, 0)
+          bits_(kListSize + kPad, 0), stuffed_(kListSize + kPad, 0), before_(kListSize + kPad, 0),
+          scan_(samples, both_)
     {
-        // Whole samples per bit: the low-speed phase counter then only holds
-        // whole numbers, and a stretch without transitions is stepped over
-        // in one addition instead of sample by sample.
+        // Whole samples per bit: full-speed positions stay whole numbers, and
+        // at low speed the reads of a run follow from its length.
         wholeS_ = S_ == std::floor(S_) && S_ >= 1 && S_ < 1e9;
+        // The first count the restarted counter (S/2 + 1) reaches S at.
+        if (wholeS_)
+            firstRead_ = static_cast<int64_t>(std::max(0.0, std::ceil(S_ - (S_ / 2 + 1))));
         for (int v = 0; v < 256; ++v)
             states_[static_cast<size_t>(v)] =
                 static_cast<uint8_t>(((v & set_.dPlusMask) ? 1 : 0) | ((v & set_.dMinusMask) ? 2 : 0));
@@ -110,7 +113,76 @@ private:
             decodePacket();
         return {false, next};
     }
-    Outcome sampleLow(int64_t P)
+    // Low speed: a phase counter restarts at S/2 + 1 at every change of the
+    // lines and a bit is read each time it reaches S.
+    Outcome sampleLow(int64_t P) { return wholeS_ ? sampleLowRuns(P) : sampleLowStepwise(P); }
+
+    // Whole samples per bit: as the counter restarts at every change, the
+    // reads of a run lie at its change + firstRead_, then every S samples up
+    // to the next change, so each run costs one division. Its entries are the
+    // NRZI bit of its level followed by ones (all 3 for SE1), stored eight at
+    // a time; restoreTail puts back what the last store wrote past the end.
+    Outcome sampleLowRuns(int64_t P)
+    {
+        const auto S = static_cast<int64_t>(S_);
+        uint8_t *bits = bits_.data();
+        int64_t count = count_;
+        uint8_t prevDp = prevDp_;
+        const auto keep = [&] {
+            count_ = static_cast<int>(count);
+            prevDp_ = prevDp;
+            restoreTail();
+        };
+        uint8_t level = static_cast<uint8_t>(s_.at(P) & both_);
+        int64_t c = P;
+        for (;;) {
+            const int64_t d = scan_.next(c, E_); // the run is c .. d - 1
+            const int64_t at = c + firstRead_;
+            if (at < d) {
+                const uint8_t cur = states_[level];
+                if (cur == kSe0) {
+                    bits[count++] = 2;
+                    keep();
+                    return endOfPacket(static_cast<double>(at));
+                }
+                const auto span = static_cast<uint64_t>(d - 1 - at);
+                const auto steps = span <= UINT32_MAX ? static_cast<uint32_t>(span) / static_cast<uint32_t>(S)
+                                                      : span / static_cast<uint64_t>(S);
+                const int64_t n = std::min(static_cast<int64_t>(steps) + 1, int64_t{kMaxBits} + 1 - count);
+                const uint64_t fill = (cur == kSe1 ? uint64_t{3} : uint64_t{1}) * 0x0101010101010101;
+                for (int64_t k = 0; k < n; k += 8)
+                    std::memcpy(bits + count + k, &fill, 8);
+                const uint8_t dp = cur & 1;
+                bits[count] = cur == kSe1 ? 3 : static_cast<uint8_t>(1 ^ dp ^ prevDp);
+                prevDp = dp;
+                count += n;
+                if (count > kMaxBits) {
+                    keep();
+                    return abandon(static_cast<double>(at + (n - 1) * S));
+                }
+            }
+            if (d >= E_)
+                break;
+            c = d;
+            level = static_cast<uint8_t>(s_.at(d) & both_);
+        }
+        keep();
+        return {true, 0};
+    }
+
+    // The entries from count_ on as they were before this packet (the last
+    // store of a run may have written up to seven past its entries), and
+    // the packet's entries kept for the next.
+    void restoreTail()
+    {
+        const auto n = static_cast<size_t>(count_);
+        std::memcpy(bits_.data() + n, before_.data() + n, 8);
+        std::memcpy(before_.data(), bits_.data(), n);
+    }
+
+    // Fractional samples per bit: the counter is kept as the literal steps
+    // keep it, one sample at a time within each run.
+    Outcome sampleLowStepwise(int64_t P)
     {
         const double restart = S_ / 2 + 1;
         double phi = restart;
@@ -123,9 +195,6 @@ private:
             count_ = count;
             prevDp_ = prevDp;
         };
-        // Changes come every few samples inside a packet: the scanner takes
-        // them from 64-sample windows instead of a call per run.
-        ChangeScanner scan(s_, both_);
         int64_t t = P;
         while (t < E_) {
             const uint8_t here = static_cast<uint8_t>(s_.at(t) & both_);
@@ -135,39 +204,27 @@ private:
                 phi = restart;
             }
             // Samples t .. run - 1 all hold `cur`.
-            const int64_t run = scan.next(t, E_);
-            while (t < run) {
-                int64_t at = t;
-                if (wholeS_) {
-                    const double wait = phi >= S_ ? 0 : S_ - phi;
-                    if (wait >= static_cast<double>(run - t)) {
-                        phi += static_cast<double>(run - t);
-                        break;
-                    }
-                    at = t + static_cast<int64_t>(wait);
-                    phi += wait;
-                } else if (phi < S_) {
+            const int64_t run = scan_.next(t, E_);
+            for (; t < run; ++t) {
+                if (phi < S_) {
                     phi += 1;
-                    ++t;
                     continue;
                 }
                 phi -= S_;
                 if (cur == kSe0) {
                     bits[count++] = 2;
                     keep();
-                    return endOfPacket(static_cast<double>(at));
+                    return endOfPacket(static_cast<double>(t));
                 }
                 const uint8_t dp = cur & 1;
                 bits[count++] = cur == kSe1 ? 3 : static_cast<uint8_t>(1 ^ dp ^ prevDp);
                 prevDp = dp;
                 if (count > kMaxBits) {
                     keep();
-                    return abandon(static_cast<double>(at));
+                    return abandon(static_cast<double>(t));
                 }
                 phi += 1;
-                t = at + 1;
             }
-            t = run;
         }
         keep();
         return {true, 0};
@@ -413,6 +470,13 @@ private:
     bool wholeS_ = false;
     std::array<uint8_t, 256> states_{}; // line state (bit 0 D+, bit 1 D-) of each sample value
     std::vector<uint8_t> bits_, stuffed_;
+    // bits_ as it stood after the last packet (low speed with whole samples
+    // per bit): what restoreTail puts back.
+    std::vector<uint8_t> before_;
+    // Changes inside packets come every few samples: the scanner takes them
+    // from 64-sample windows instead of a call per run.
+    ChangeScanner scan_;
+    int64_t firstRead_ = 0;
     std::vector<int> bytes_;
     int count_ = 0;
     uint8_t prevDp_ = 0; // 0 or 1

@@ -26,10 +26,12 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <memory>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 using namespace quelb::siggen;
@@ -113,25 +115,39 @@ void BM_ReadPass(benchmark::State &st)
 }
 
 // The same bytes written to a file of the same directory, as the editor's
-// scratch files are (an existing file emptied, then written).
-void BM_PlainWrite(benchmark::State &st)
+// scratch files are (an existing file emptied, then written); false when it fails.
+bool plainWrite(std::span<const uint8_t> samples)
 {
-    const std::span<uint8_t> samples = pattern();
-    for (auto _ : st) {
-        const int fd = ::open("plain", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        size_t done = 0;
-        while (fd >= 0 && done < samples.size()) {
-            const ssize_t n = ::write(fd, samples.data() + done, std::min<size_t>(samples.size() - done, 1u << 30));
-            if (n <= 0)
-                break;
-            done += static_cast<size_t>(n);
-        }
-        if (fd >= 0)
-            ::close(fd);
-        if (done != samples.size())
-            st.SkipWithError("the plain write failed");
+    const int fd = ::open("plain", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    size_t done = 0;
+    while (fd >= 0 && done < samples.size()) {
+        const ssize_t n = ::write(fd, samples.data() + done, std::min<size_t>(samples.size() - done, 1u << 30));
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
     }
-    st.SetBytesProcessed(int64_t{kSamples} * st.iterations());
+    if (fd >= 0)
+        ::close(fd);
+    return done == samples.size();
+}
+
+// Writes back what earlier writes left in the page cache, so each timed
+// write starts from the same state.
+void settleWrites()
+{
+    const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+}
+
+template <typename Work>
+double elapsedMs(Work work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_RedrawZoomAll(benchmark::State &st)
@@ -187,15 +203,50 @@ void BM_MiddleDragAcrossZoomAll(benchmark::State &st)
     st.SetBytesProcessed(int64_t{kSamples} * st.iterations());
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 // Select Entire Wave, then Set Selection High: the undo file, the writes and
-// the redraw.
+// the redraw. Before each click, outside the measured time, a plain write of
+// the same bytes to the same directory and one read pass; each write starts
+// with the earlier ones written back. The disk makes single writes vary
+// widely: the counters are the medians of the three, and the budget.
 void BM_SetSelectionHighWholeWave(benchmark::State &st)
 {
     Generator &g = generator();
+    const std::span<uint8_t> samples = pattern();
     g.module->ZoomAllClick();
     g.form->Command32->click();
-    for (auto _ : st)
-        g.form->Command24->click();
+    std::vector<double> writeMs, readMs, setHighMs;
+    bool written = true;
+    const auto baselines = [&] {
+        settleWrites();
+        writeMs.push_back(elapsedMs([&] { written = written && plainWrite(samples); }));
+        readMs.push_back(
+            elapsedMs([&] { benchmark::DoNotOptimize(quelb::bench::readPass(samples.data(), samples.size())); }));
+    };
+    for (auto _ : st) {
+        // Every other time the baselines come after the click: neither side
+        // always follows the other's writes.
+        const bool before = writeMs.size() % 2 == 0;
+        if (before)
+            baselines();
+        settleWrites();
+        const double ms = elapsedMs([&] { g.form->Command24->click(); });
+        setHighMs.push_back(ms);
+        st.SetIterationTime(ms / 1000);
+        if (!before)
+            baselines();
+    }
+    if (!written)
+        st.SkipWithError("the plain write failed");
+    st.counters["plain_write_ms"] = median(writeMs);
+    st.counters["read_pass_ms"] = median(readMs);
+    st.counters["set_high_ms"] = median(setHighMs);
+    st.counters["budget_ms"] = median(writeMs) + 3 * median(readMs);
     st.SetBytesProcessed(int64_t{kSamples} * st.iterations());
 }
 
@@ -219,6 +270,7 @@ void BM_PasteWholeWave(benchmark::State &st)
     for (auto _ : st) {
         st.PauseTiming();
         g.form->Command32->click();
+        settleWrites();
         st.ResumeTiming();
         g.form->Command31->click();
     }
@@ -282,14 +334,13 @@ void BM_RealTimeLoopThroughTheWindow(benchmark::State &st)
 } // namespace
 
 BENCHMARK(BM_ReadPass)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RedrawZoomAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RescaleFaster)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RescaleSlower)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MiddleDragAcrossZoomAll)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SetSelectionHighWholeWave)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_UndoWholeWave)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PasteWholeWave)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SetSelectionHighWholeWave)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
+BENCHMARK(BM_UndoWholeWave)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
+BENCHMARK(BM_PasteWholeWave)->Unit(benchmark::kMillisecond)->MinTime(3)->UseRealTime();
 BENCHMARK(BM_ClockWalk)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteClock)->Arg(1000000)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealTimeLoopThroughTheWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -140,33 +140,48 @@ void MsoDisplay::DrawTimeAxisAndReadouts(MsoModule &m)
     const int w = TraceWidth();
     display::ReadZoomMirrors(m);
     shared_.TimeStamp->clear();
-
-    PictureBox &analog = *analog_.Wave8;
-    analog.setPenWidth(1);
-    analog.setDotted(false);
-    const double h = analog.height();
-    for (int i = 1; i <= 8; ++i)
-        analog.line(0, i * h / 8, w, i * h / 8, bgrColor(0x808080));
+    DrawAnalogGrid(w);
     display::DisplaySource source;
     source.RateCode = m.RateCode;
     source.InternalClock = true;
     display::RulerRenderer ruler;
     ruler.centreLine = false;
     ruler.Draw(shared_.Wave, *shared_.TimeStamp, w, display::RulerLabels(m, source, w));
-    for (int i = 1; i <= 9; ++i)
-        analog.line(w / 10.0 * i, 0, w / 10.0 * i, h, paletteColor(8));
+    DrawTimeReadouts(m);
+}
 
-    auto time = [&m](int32_t sample) {
-        return QStringLiteral(" ") + text(display::FormatTime(m, m.RateCode, sample));
+void MsoDisplay::DrawAnalogGrid(int width)
+{
+    PictureBox &analog = *analog_.Wave8;
+    analog.setPenWidth(1);
+    analog.setDotted(false);
+    const double h = analog.height();
+    for (int i = 1; i <= 8; ++i)
+        analog.line(0, i * h / 8, width, i * h / 8, bgrColor(0x808080));
+    for (int i = 1; i <= 9; ++i)
+        analog.line(width / 10.0 * i, 0, width / 10.0 * i, h, paletteColor(8));
+}
+
+TimeReadoutTexts MakeTimeReadouts(const display::ViewState &view, uint8_t rateCode)
+{
+    auto time = [&](int32_t sample) {
+        return QStringLiteral(" ") + text(display::FormatTime(view, rateCode, sample));
     };
-    readout(*shared_.XValue, paletteColor(1), time(m.CursorX));
-    readout(*shared_.OValue, paletteColor(3), time(m.CursorO));
-    readout(*shared_.TValue, paletteColor(4), time(m.TriggerSample));
-    display::ViewState fromX = m;
+    display::ViewState fromX = view;
     fromX.TimeReference = 1;
-    const double dx = display::SampleTimeNs(fromX, m.RateCode, m.CursorO);
-    readout(*shared_.XtoOValue, paletteColor(0), QStringLiteral(" ") + text(display::TimeText(dx)));
-    readout(*analog_.FreqX, paletteColor(0), ReciprocalReadout(display::SampleToTime(fromX, m.RateCode, m.CursorO)));
+    return {time(view.CursorX), time(view.CursorO), time(view.TriggerSample),
+            QStringLiteral(" ") + text(display::TimeText(display::SampleTimeNs(fromX, rateCode, view.CursorO))),
+            ReciprocalReadout(display::SampleToTime(fromX, rateCode, view.CursorO))};
+}
+
+void MsoDisplay::DrawTimeReadouts(MsoModule &m)
+{
+    const TimeReadoutTexts texts = MakeTimeReadouts(m, m.RateCode);
+    readout(*shared_.XValue, paletteColor(1), texts.XValue);
+    readout(*shared_.OValue, paletteColor(3), texts.OValue);
+    readout(*shared_.TValue, paletteColor(4), texts.TValue);
+    readout(*shared_.XtoOValue, paletteColor(0), texts.XtoOValue);
+    readout(*analog_.FreqX, paletteColor(0), texts.FreqX);
 }
 
 void MsoDisplay::DrawScopeTrace(MsoModule &m)

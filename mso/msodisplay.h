@@ -37,6 +37,13 @@ FrequencyTexts FrequencyReadouts(double periodSeconds);
 // " " and 1 / |dX| with its unit; empty when dX is 0.
 QString ReciprocalReadout(double dxNs);
 
+// The time readouts: " " and the times of X1, X2 and the trigger relative to
+// the view's reference, of X2 relative to X1 (dX) and its reciprocal (1/dX).
+struct TimeReadoutTexts {
+    QString XValue, OValue, TValue, XtoOValue, FreqX;
+};
+TimeReadoutTexts MakeTimeReadouts(const display::ViewState &view, uint8_t rateCode);
+
 // Drawing steps shared by the analog displays: a readout picture cleared and
 // written; a dotted level line across a trace; a label in the Y strip at a row.
 void readout(PictureBox &box, const QColor &colour, const QString &value);
@@ -53,6 +60,10 @@ public:
 
     void RefreshDisplay(MsoModule &m);
     void DrawTimeAxisAndReadouts(MsoModule &m);
+    // Its pieces: the analog trace's eight rows and nine division lines over
+    // `width` columns; the times of X1, X2 and the trigger, dX and 1/dX.
+    void DrawAnalogGrid(int width);
+    void DrawTimeReadouts(MsoModule &m);
     void DrawScopeTrace(MsoModule &m);
     void DrawOverview(MsoModule &m);
 

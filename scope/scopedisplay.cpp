@@ -84,7 +84,7 @@ void ScopeDisplay::RefreshDisplay(ScopeModule &m)
         logic->clear();
     if (!f.Persist->isChecked())
         trace.clear();
-    shared_.DrawTimeAxisAndReadouts(m);
+    DrawTimeAxisAndReadouts(m);
     DrawScopeTrace(m);
 
     PictureBox &strip = *pictures_.XWindow;

@@ -32,12 +32,19 @@ struct TracePen {
 void DrawColumnStrokes(TracePen &pen, std::span<const uint32_t> minima, std::span<const uint32_t> maxima, int first,
                        int last, const std::function<double(uint32_t)> &row);
 
+// The ruler's nine labels: the times of the samples under the division lines
+// of a trace `width` columns wide, at samplesPerPixel kept in double precision.
+std::vector<QString> ScopeRulerLabels(const display::ViewState &view, uint8_t rateCode, double samplesPerPixel,
+                                      int width);
+
 class ScopeDisplay {
 public:
     ScopeDisplay(mso::MsoDisplay &shared, const display::DisplayPictures &pictures, const mso::MsoPictures &analog)
         : shared_(shared), pictures_(pictures), analog_(analog) {}
 
     void RefreshDisplay(ScopeModule &m);
+    // The grid, the ruler's nine labels and the time readouts.
+    void DrawTimeAxisAndReadouts(ScopeModule &m);
     void DrawScopeTrace(ScopeModule &m);
     void DrawScaleLabels(ScopeModule &m);
 

@@ -18,6 +18,8 @@ ScopeForm::ScopeForm(ScopeModule &module) : MsoForm(module), scope_(module)
     // The cycle's own acquire button: the mixed-signal run stays idle.
     QObject::disconnect(Acquisition.Command1, nullptr, &Mso().Run(), nullptr);
 
+    Command13->setText(QStringLiteral("X1"));   // "Relative To" the X cursors
+    Command14->setText(QStringLiteral("X2"));
     Timer2.stop();   // this program has no pod watch
     Acquisition.TriggerPositionScroll->setRange(10, 90);
     Acquisition.TriggerPositionScroll->setPageStep(10);

@@ -67,10 +67,12 @@ void RulerRenderer::Draw(std::span<PictureBox *const> traces, PictureBox &ruler,
             ruler.currentY = 2;
             ruler.print(labels[k - 1], false);
         }
-        first.setPenWidth(1);
-        first.line(x - 3, 0, x, 3, black);
-        first.line(x + 3, 0, x, 3, black);
-        first.line(x - 3, 0, x + 3, 0, black);
+        if (ticks) {
+            first.setPenWidth(1);
+            first.line(x - 3, 0, x, 3, black);
+            first.line(x + 3, 0, x, 3, black);
+            first.line(x - 3, 0, x + 3, 0, black);
+        }
         if (k == 5 && centreLine) {
             for (PictureBox *trace : traces)
                 trace->line(x, 0, x, first.height(), paletteColor(7));

@@ -44,6 +44,7 @@ struct MarkerRenderer {
 // trace and, when given, the nine division labels in the ruler.
 struct RulerRenderer {
     bool centreLine = true;
+    bool ticks = true;        // the division ticks on the first trace
     // labels: nine texts, or none for a ruler without labels.
     void Draw(std::span<PictureBox *const> traces, PictureBox &ruler, int width,
               const std::vector<QString> &labels) const;

@@ -56,6 +56,16 @@ private:
 
 } // namespace
 
+int32_t MsoModule::CalibrationSampleCount() const
+{
+    return std::min(1065535, NumberOfSamples);
+}
+
+void MsoModule::EndCalibrationCapture(const capturerun::CaptureStatusValues &)
+{
+    msoForm().Mso().Run().EndCapture();
+}
+
 void MsoModule::RefuseWhileCapturing()
 {
     services().messageBox(&msoForm(), StopFirst);
@@ -96,7 +106,7 @@ std::optional<float> MsoModule::MeasureChannelAverage(int16_t channel)
     }
     std::fill(TriggerConditions.begin(), TriggerConditions.end(), instrument::DontCare);
     BuildTriggerPatterns();
-    const int32_t count = std::min(1065535, NumberOfSamples);
+    const int32_t count = CalibrationSampleCount();
     const uint32_t post = static_cast<uint32_t>(std::nearbyint(count + 65536.0)) & 0xFFFF0000u;
     LastResult = StartCapture16Bit(channel, 0, 0, RateCode, 2, TriggerPatterns.data(), TriggerSteps, LogicBuffer,
                                    ScopeBuffer, static_cast<uint32_t>(count), post);
@@ -111,11 +121,11 @@ std::optional<float> MsoModule::MeasureChannelAverage(int16_t channel)
         StopCapture16();
         return std::nullopt;
     }
-    msoForm().Mso().Run().EndCapture();
-    double sum = 0;
+    EndCalibrationCapture(polled.last);
+    uint64_t sum = 0;
     for (int32_t i = 0; i < count; ++i)
-        sum += ScopeData(i);
-    return static_cast<float>(sum / count);
+        sum += static_cast<uint64_t>(ScopeData(i));
+    return static_cast<float>(static_cast<double>(sum) / count);
 }
 
 void MsoModule::GainClick()

@@ -278,7 +278,12 @@ void MsoForm::applySizeRules()
         Command21->move(toolkit::twips(w - 900), Command21->y());
         Ch1Offset->move(toolkit::twips(w - 780), Ch1Offset->y());
         RedrawScreen();
-    });
+    }, TraceMargin());
+}
+
+int MsoForm::TraceMargin() const
+{
+    return display::TraceWidthMargin;
 }
 
 } // namespace quelb::mso

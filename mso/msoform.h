@@ -48,6 +48,8 @@ public:
 
 protected:
     void applySizeRules() override;
+    // The window's width beside the traces, in twips.
+    virtual int TraceMargin() const;
 
 private:
     MsoModule &mso_;

@@ -109,10 +109,16 @@ public:
     virtual std::optional<float> MeasureChannelAverage(int16_t channel);
     // Setup > "Calibrate": both channels at 0 V and at a known voltage.
     virtual void GainClick();
+    // A calibration capture is being polled (no other pod activity meanwhile).
+    bool CalibrationCapturing() const { return calibrationCapture_; }
     // File > "Exort To Text File": the samples between the time cursors.
     virtual void ExportCaptureText();
 
 protected:
+    // The samples of one calibration capture.
+    virtual int32_t CalibrationSampleCount() const;
+    // Ends a calibration capture that finished unbroken (status as last polled).
+    virtual void EndCalibrationCapture(const capturerun::CaptureStatusValues &status);
     // The measurement over a logic trace as the logic analyzer's; over the
     // analog trace (index 8) InstaMeasureAnalog.
     void InstaMeasure(int index, double x) override;

@@ -3,6 +3,7 @@
 #include "colors.h"
 #include "controls.h"
 #include "scopemodule.h"
+#include "signallabel.h"
 
 #include <QMenuBar>
 
@@ -50,6 +51,9 @@ ScopeForm::ScopeForm(ScopeModule &module) : MsoForm(module), scope_(module)
     Vectors->setChecked(true);
     Command23 = place(new QPushButton(QStringLiteral("Auto Setup"), Picture1->parentWidget()), 120, 1740, 1815, 315);
 
+    auto *calibrate = place(new toolkit::SignalLabel(centralWidget()), 9600, 8280, 375, 375);
+    Label63 = calibrate;
+
     QMenu *reference = new QMenu(QStringLiteral("Reference"), this);
     menuBar()->insertMenu(HelpMenu, reference);
     SaveRef = reference->addAction(QStringLiteral("Save Reference Waveform"));
@@ -84,6 +88,7 @@ ScopeForm::ScopeForm(ScopeModule &module) : MsoForm(module), scope_(module)
     });
     connect(ClearScreen, &QPushButton::clicked, this, [m] { m->ClearScreenClick(); });
     connect(VScroll1, &QScrollBar::sliderMoved, this, [m] { m->VScroll1Scroll(); });
+    connect(calibrate, &toolkit::SignalLabel::clicked, this, [m] { m->GainClick(); });
     module.attach(this);
 }
 
@@ -91,6 +96,12 @@ void ScopeForm::applySizeRules()
 {
     scope_.ResizeHold();
     MsoForm::applySizeRules();
+}
+
+int ScopeForm::TraceMargin() const
+{
+    // The traces end left of the offset bar and the Y cursor strip.
+    return 3405;
 }
 
 } // namespace quelb::scope

@@ -26,12 +26,14 @@ public:
     QCheckBox *Persist, *Wide, *Vectors;
     QPushButton *ClearScreen;
     QLabel *Light2;           // "Triggered" lamp
+    QLabel *Label63;          // unlabelled, lower right: its click calibrates
     QAction *SaveRef, *ShowRef;   // menu "Reference"
 
     QTimer Timer1, Timer3, Timer4, Timer5, Timer6;
 
 protected:
     void applySizeRules() override;
+    int TraceMargin() const override;
 
 private:
     ScopeModule &scope_;

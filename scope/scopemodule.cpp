@@ -64,6 +64,9 @@ uint32_t ScopeModule::levelCount() const
 
 void ScopeModule::Acquire_Click()
 {
+    // A calibration capture is the one pod activity while it runs.
+    if (CalibrationCapturing())
+        return;
     ScopeForm &f = scopeForm();
     f.Acquisition.Command1->setEnabled(false);
     f.Timer3.start();
@@ -209,8 +212,9 @@ void ScopeModule::HoldCaptureForChange()
     ChangePending = true;
     f.Timer4.stop();
     f.Timer5.stop();
-    f.Timer5.setInterval(500);
+    f.Timer5.setInterval(SettleMs);
     f.Timer5.start();
+    lastHoldTick_ = services().tickMs();
     if (!Capturing || inEndCapture_ || holding_)
         return;
     holding_ = true;
@@ -295,8 +299,16 @@ void ScopeModule::Timer5Timer()
         return;
     TimerBusy = true;
     log("Timer5:B");
-    scopeForm().Timer4.start();
-    scopeForm().Timer5.stop();
+    ScopeForm &f = scopeForm();
+    // Run resumes once the program's clock has seen the whole settle time
+    // since the last hold.
+    const uint32_t since = services().tickMs() - lastHoldTick_;
+    if (since < SettleMs) {
+        f.Timer5.start(static_cast<int>(SettleMs - since));
+    } else {
+        f.Timer4.start();
+        f.Timer5.stop();
+    }
     TimerBusy = false;
 }
 
@@ -389,7 +401,7 @@ void ScopeModule::RunSpeedTest()
         MaxRateCode = RateCode = 167;
         return;
     }
-    if (speedTestRunning_)
+    if (speedTestRunning_ || CalibrationCapturing())
         return;
     speedTestRunning_ = true;
     ScopeForm &f = scopeForm();
@@ -425,7 +437,8 @@ void ScopeModule::EndProgram()
         EndCapture();
         Delay(500);
     }
-    services().endProgram();
+    // Stops a calibration capture too.
+    MsoModule::EndProgram();
 }
 
 // ---------------------------------------------------------------- trigger and Auto Setup
@@ -481,7 +494,7 @@ void ScopeModule::VScroll1Change()
 
 void ScopeModule::Command23Click()
 {
-    if (autoSetupRunning_)
+    if (autoSetupRunning_ || CalibrationCapturing())
         return;
     autoSetupRunning_ = true;
     ScopeForm &f = scopeForm();
@@ -501,13 +514,25 @@ void ScopeModule::Command23Click()
     HoldCaptureForChange();
     FreeRunNext = true;
     Acquire_Click();
-    // Ends with the capture: by its poll, the Auto option, or the program's end.
-    toolkit::waitUntil([this] { return !Capturing; }, -1, [this] { return services().tickMs(); });
+    // The free-running capture ends by its poll, the Auto option or the
+    // program's end; one still running after its own time is broken.
+    const int limit = static_cast<int>(CaptureLimitMs(NumberOfSamples));
+    const bool ended =
+        toolkit::waitUntil([this] { return !Capturing; }, limit, [this] { return services().tickMs(); });
+    if (!ended) {
+        pollStatus();
+        CaptureState.StatusRunning = 1;
+        if (CaptureState.StatusBreaks == 0)
+            CaptureState.StatusBreaks = 1;
+        EndingCapture = true;
+        EndCapture();
+        EndingCapture = false;
+    }
 
     const int remembered = TimebaseIndex;
     TriggerToCenter = 0;
     bool found = false;
-    for (int i = mso::FinestTimebase; i >= 1 && !found; --i) {
+    for (int i = mso::FinestTimebase; ended && i >= 1 && !found; --i) {
         SetTimebase(i);
         TimebaseFits = false;
         RefreshDisplay();

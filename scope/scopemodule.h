@@ -102,6 +102,11 @@ public:
 
     void SetTimebase(int index) override;
 
+    // ---- calibration ----
+    double CalReferenceVolts = 9.2;   // the calibration source, as last typed
+    void GainClick() override;
+    void PlayCompleteSound();
+
     // ---- navigation: what the view keeps from capture to capture ----
     int OverviewButton = 0;   // the button of the press that started an overview drag
     // X1, X2 and T also keep the centre's distance from the trigger.
@@ -130,6 +135,8 @@ protected:
     int SizeEntryCount() const override;
     int SizeEntryOfSamples(int32_t samples) const override;
     void PaintTriggerButton(int index) override;
+    int32_t CalibrationSampleCount() const override;
+    void EndCalibrationCapture(const capturerun::CaptureStatusValues &status) override;
     int SizeEntryOfFile(uint32_t count) const override;
     uint8_t AnalogModeFromFile(uint8_t stored) const override;
 
@@ -150,6 +157,8 @@ private:
     bool inEndCapture_ = false;     // a capture is stopped exactly once
     bool holding_ = false;          // a hold's wait is running
     bool autoSetupRunning_ = false;
+    static constexpr uint32_t SettleMs = 500;   // after the last hold, before Run resumes
+    uint32_t lastHoldTick_ = 0;
     uint32_t statusColour_ = 0;
 };
 

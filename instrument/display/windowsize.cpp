@@ -21,7 +21,7 @@ SizeRule ResizeRule(int width, bool maximized, bool minimized)
 }
 
 void ApplyResizeRule(QWidget *window, int fixedHeight, const DisplayPictures &pictures,
-                     const std::function<void()> &redraw)
+                     const std::function<void()> &redraw, int traceMargin)
 {
     const SizeRule rule = ResizeRule(window->width() * TwipsPerPixel, window->isMaximized(), window->isMinimized());
     switch (rule.action) {
@@ -38,11 +38,12 @@ void ApplyResizeRule(QWidget *window, int fixedHeight, const DisplayPictures &pi
     case SizeRule::Layout:
         if (window->height() != fixedHeight)
             window->resize(window->width(), fixedHeight);
-        const int traceWidth = twips(rule.width - TraceWidthMargin);
+        const int traceWidth = twips(rule.width - traceMargin);
         for (PictureBox *box : pictures.Wave)
             box->resize(traceWidth, box->height());
-        pictures.XWindow->resize(traceWidth, pictures.XWindow->height());
-        pictures.TimeStamp->resize(traceWidth, pictures.TimeStamp->height());
+        const int stripWidth = twips(rule.width - TraceWidthMargin);
+        pictures.XWindow->resize(stripWidth, pictures.XWindow->height());
+        pictures.TimeStamp->resize(stripWidth, pictures.TimeStamp->height());
         redraw();
         return;
     }

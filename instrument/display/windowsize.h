@@ -28,9 +28,10 @@ SizeRule ResizeRule(int width, bool maximized, bool minimized);
 
 // Applies the rule to the window after a change of its size or state;
 // fixedHeight is the window's height in pixels as the window system counts
-// it. The layout sets the width of the ruler, the traces and the cursor
-// strip and then redraws.
+// it. The layout sets the width of the ruler and the cursor strip (the
+// window's width less TraceWidthMargin), of the traces (less traceMargin)
+// and then redraws.
 void ApplyResizeRule(QWidget *window, int fixedHeight, const DisplayPictures &pictures,
-                     const std::function<void()> &redraw);
+                     const std::function<void()> &redraw, int traceMargin = TraceWidthMargin);
 
 } // namespace quelb::display

@@ -150,6 +150,22 @@ int32_t SizeEntrySamples(int index)
     return static_cast<int32_t>(((int64_t(index) + 1) * 100000 + 65535) & ~int64_t(0xFFFF));
 }
 
+bool CalibrationZeroAccepted(float zeroCount)
+{
+    return zeroCount >= 126 && zeroCount <= 136;
+}
+
+std::optional<float> CalibrationGain(double volts, float reading, float zeroCount)
+{
+    const float span = reading - zeroCount;
+    if (span == 0)
+        return std::nullopt;
+    const auto gain = static_cast<float>(volts / span);
+    if (!(gain >= 0.06f && gain <= 0.09f))
+        return std::nullopt;
+    return gain;
+}
+
 int SizeEntryHolding(uint32_t samples, int entries)
 {
     for (int entry = 0; entry < entries; ++entry)

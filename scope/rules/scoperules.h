@@ -1,5 +1,5 @@
 #pragma once
-// The oscilloscope's acquisition, trigger, time-base and knob rules as plain
+// The oscilloscope's acquisition, trigger, time-base, knob and calibration rules as plain
 // functions: no widgets, no pod.
 #include <cstdint>
 #include <optional>
@@ -58,5 +58,12 @@ int SizeEntryHolding(uint32_t samples, int entries);
 // The analog trigger mode of a capture file in this program's edge codes:
 // the mixed-signal rising (1) and falling (2) edges read as 3 and 4.
 uint8_t AnalogModeOfScopeFile(uint8_t stored);
+
+// Calibration: a channel's count at 0 V is kept from 126 to 136; its volts
+// per count from a reading at `volts` is kept from 0.06 to 0.09 (limits
+// included, in single precision), and none when the reading equals the
+// zero count.
+bool CalibrationZeroAccepted(float zeroCount);
+std::optional<float> CalibrationGain(double volts, float reading, float zeroCount);
 
 } // namespace quelb::scope

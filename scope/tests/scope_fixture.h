@@ -27,9 +27,10 @@ protected:
         sim = podsim::install();
         services.tickStep = 10;   // waits pass without real waiting
     }
+    template <class Module = ScopeModule>
     void open()
     {
-        module = std::make_unique<ScopeModule>(services);
+        module = std::make_unique<Module>(services);
         form = std::make_unique<ScopeForm>(*module);
         form->Timer2.stop();
         form->Load();

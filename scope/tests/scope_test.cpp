@@ -1,6 +1,10 @@
 // The oscilloscope's acquisition, start-up, trigger, display and knobs.
 #include "scope_fixture.h"
 
+#include "fast_clock.h"
+#include "podsim/signals.h"
+
+#include <QCoreApplication>
 #include <QFile>
 #include <cmath>
 
@@ -111,6 +115,7 @@ TEST_F(Scope, HoldEndsAWaitingCaptureOnlyWithAnEdgeAndRestartsTheSettleDelay)
     EXPECT_EQ(module->BrokenCaptureCount, 0);
     EXPECT_TRUE(form->Timer5.isActive());
     EXPECT_FALSE(form->Timer4.isActive());
+    services.tickOffset += 500;
     module->Timer5Timer();
     EXPECT_TRUE(form->Timer4.isActive());
     EXPECT_FALSE(form->Timer5.isActive());
@@ -277,6 +282,213 @@ TEST_F(Scope, KnobHoldsAndTurnsTheTimeBaseKeepingTheCentre)
     EXPECT_DOUBLE_EQ(module->ScaleP, before / 2);
     EXPECT_NEAR(module->CenterSample, centre, 1);
     EXPECT_TRUE(module->ChangePending || form->Timer5.isActive());
+}
+
+TEST_F(Scope, RunResumesHalfASecondAfterTheLastHold)
+{
+    open();
+    uint32_t now = 1000;
+    services.tickStep = 0;
+    services.tickSource = [&now] { return now; };
+    module->Ch1OffsetChange();
+    now += 300;
+    module->Ch1OffsetChange();   // a second hold restarts the settle time
+    now += 200;                  // 500 ms after the first hold only
+    module->Timer5Timer();
+    EXPECT_FALSE(form->Timer4.isActive());
+    EXPECT_TRUE(form->Timer5.isActive());
+    now += 300;
+    module->Timer5Timer();
+    EXPECT_TRUE(form->Timer4.isActive());
+    EXPECT_FALSE(form->Timer5.isActive());
+    module->Timer4Timer();
+    EXPECT_TRUE(module->Capturing) << "Run resumed";
+}
+
+TEST_F(Scope, AutoAlternatesWaitingAndFreeRunningCapturesOnDc)
+{
+    auto pod = plug();
+    pod->setAnalog(0, podsim::dcVolts(0.0));
+    open();
+    std::vector<bool> waited;
+    for (int i = 0; i < 4; ++i) {
+        module->Timer4Timer();   // Run starts the next capture
+        ASSERT_TRUE(module->Capturing) << i;
+        waited.push_back(form->Timer6.isActive());
+        if (form->Timer6.isActive())
+            module->Timer6Timer();   // the Auto time-out ends the waiting one
+        else
+            ASSERT_TRUE(pollToEnd()) << "a free-running capture ends by itself";
+        ASSERT_FALSE(module->Capturing) << i;
+    }
+    EXPECT_EQ(waited, std::vector<bool>({true, false, true, false}));
+}
+
+namespace {
+// Single is clicked while a broken capture's end selects the next rate.
+class SingleDuringTheRateStep : public ScopeModule {
+public:
+    using ScopeModule::ScopeModule;
+    void RateListClick() override
+    {
+        ScopeModule::RateListClick();
+        if (std::exchange(clickSingle, false))
+            Command22Click();
+    }
+    bool clickSingle = false;
+};
+} // namespace
+
+TEST_F(Scope, SingleClickedDuringTheRateStepStopsTheCaptureOnce)
+{
+    QFile marker("logit.txt");
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    auto pod = plug();
+    pod->setAnalog(0, podsim::dcVolts(0.0));
+    open<SingleDuringTheRateStep>();
+    auto &m = static_cast<SingleDuringTheRateStep &>(*module);
+    form->RateList->setCurrentIndex(0);
+    m.RateListClick();
+    form->NormalMode->setChecked(true);
+    m.Acquire_Click();
+    ASSERT_TRUE(m.Streaming);
+    m.BrokenCaptureCount = 11;
+    m.CaptureState.StatusRunning = 1;
+    m.CaptureState.StatusBreaks = 1;
+    m.clickSingle = true;
+    m.EndCapture();
+    EXPECT_FALSE(m.clickSingle);
+    EXPECT_EQ(m.RateCode, 127) << "one step slower than 16 Msps";
+    EXPECT_FALSE(m.Capturing);
+    EXPECT_FALSE(m.Streaming);
+    EXPECT_FALSE(m.RunMode);
+    QFile log("log.txt");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().count("EndCapture: StopCapture In"), 1);
+}
+
+TEST_F(Scope, FirstStartMeasuresTheRateUnderTheHostsCeiling)
+{
+    podsim::DeviceSpec spec;
+    spec.podId = 1;
+    sim->plug(spec);
+    // Real-time streaming on a clock 20 times fast; the computer takes 28 MB/s,
+    // two bytes per sample: 12 Msps passes, 16 Msps does not.
+    quelb::testing::FastClock fast(20);
+    quelb::setClock(&fast);
+    podsim::CaptureModel model;
+    model.hostBytesPerSecond = 28e6;
+    podsim::setCaptureModel(model);
+    open();
+    quelb::setClock(nullptr);
+    EXPECT_EQ(module->MaxRateCode, 127);
+    EXPECT_EQ(module->RateCode, 127);
+    EXPECT_EQ(QSettings("quelb", "quelbqvscope").value("Startup/MaxRate").toString(), " 127");
+    EXPECT_EQ(form->RateList->currentText(), "12 Msps");
+    EXPECT_TRUE(module->RunMode);
+    EXPECT_TRUE(module->InitDone);
+}
+
+TEST_F(Scope, BadStoredSettingsStartWithTheMixedSignalDefaults)
+{
+    struct Case {
+        const char *rate, *samples;
+        uint8_t rateCode;
+        int32_t numberOfSamples;
+    };
+    const Case cases[] = {
+        {" 99", " 300000", 27, 262144},    // unknown rate: 2 Msps; whole 65536 blocks
+        {"fast", "-7", 27, 65536},         // at least one block
+        {" 87", "1e12", 87, -1},           // at most what the library holds
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rate);
+        auto pod = plug();
+        store("Rate", c.rate);
+        store("NumberOfSamples", c.samples);
+        open();
+        EXPECT_FALSE(module->DemoMode);
+        EXPECT_EQ(module->RateCode, c.rateCode);
+        EXPECT_EQ(module->NumberOfSamples, c.numberOfSamples < 0 ? module->MaxSamples : c.numberOfSamples);
+        EXPECT_EQ(module->NumberOfSamples % 65536, 0);
+        form.reset();
+        module.reset();
+        ClosePod();
+        sim->unplug(pod);
+    }
+}
+
+TEST_F(Scope, ResizeHoldsKeepsTheHeightAndLaysTheTracesOut)
+{
+    open();
+    form->show();
+    QCoreApplication::processEvents();
+    const int height = form->height();
+    form->resize(800, height + 40);   // 12000 twips wide
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->height(), height);
+    EXPECT_EQ(form->width(), 800);
+    EXPECT_EQ(form->Analog.Wave8->width(), 800 - 3405 / 15);
+    EXPECT_EQ(form->Display.Wave[0]->width(), 800 - 3405 / 15);
+    EXPECT_EQ(form->Display.XWindow->width(), 800 - 2835 / 15);
+    EXPECT_EQ(form->Display.TimeStamp->width(), 800 - 2835 / 15);
+    EXPECT_EQ(form->Analog.YWindow->x(), 800 - 540 / 15);
+    EXPECT_EQ(form->Ch1Offset->x(), 800 - 780 / 15);
+    EXPECT_TRUE(form->Timer5.isActive()) << "held";
+
+    form->resize(300, height);   // narrower than 9090 twips
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->width(), 9090 / 15);
+    form->hide();
+}
+
+TEST_F(Scope, AutoSetupGivesUpACaptureThatNeverEnds)
+{
+    auto pod = plug();
+    pod->setAnalog(0, podsim::squareWave(0, 3.3, 1000));
+    podsim::CaptureModel model = podsim::captureModel();
+    model.pacing = podsim::Pacing::RealTime;
+    model.hostBytesPerSecond = 1;   // the stream breaks: the capture runs on
+    podsim::setCaptureModel(model);
+    open();
+    services.tickStep = 100;
+    module->Command23Click();
+    EXPECT_FALSE(module->Capturing);
+    EXPECT_FALSE(module->Streaming);
+    EXPECT_EQ(module->BrokenCaptureCount, 1);
+    EXPECT_EQ(module->TimebaseIndex, 16) << "the time base is given back";
+    EXPECT_EQ(form->VScroll1->value(), 10);
+    EXPECT_TRUE(module->RunMode);
+    EXPECT_TRUE(form->Timer4.isActive());
+}
+
+TEST_F(Scope, TwoTriggerPhasesOfOneSineLandOnTheSameColumns)
+{
+    auto pod = plug();   // 1 Msps
+    open();
+    module->SetTimebase(17);   // 1 us/div: many pixels per sample
+    module->DrawVoltsKnob(1);  // 1 V/div
+    form->VScroll1->setValue(0);   // trigger level 0 V, rising
+    auto &trace = *form->Analog.Wave8;
+    const int w = trace.width(), row = trace.height() / 2 - 6;
+    // The column where the trace first crosses `row` going left from the trigger.
+    const auto crossing = [&] {
+        for (int x = w / 2 + w / 10; x > w / 2 - w / 10; --x)
+            if (pixel(x, row) == QColor(0, 255, 0))
+                return x;
+        return -1;
+    };
+    std::vector<int> columns;
+    for (double phase : {0.0, 0.4e-6}) {   // 0.4 of a sample later
+        pod->setAnalog(0, podsim::analogFunction(
+                              [phase](double t) { return 2.5 * std::sin(2 * M_PI * 1e5 * (t + phase)); }));
+        module->Acquire_Click();
+        ASSERT_TRUE(pollToEnd());
+        columns.push_back(crossing());
+    }
+    ASSERT_GE(columns[0], 0);
+    EXPECT_NEAR(columns[1], columns[0], 1);
 }
 
 } // namespace

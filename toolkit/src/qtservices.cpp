@@ -36,7 +36,8 @@ public:
         switch (buttons) {
         case MessageButtons::Ok: shown = QMessageBox::Ok; break;
         case MessageButtons::OkCancel: shown = QMessageBox::Ok | QMessageBox::Cancel; break;
-        case MessageButtons::YesNo: shown = QMessageBox::Yes | QMessageBox::No; break;
+        case MessageButtons::YesNo:
+        case MessageButtons::YesNoDefaultNo: shown = QMessageBox::Yes | QMessageBox::No; break;
         case MessageButtons::YesNoCancel:
             shown = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
             break;
@@ -52,6 +53,8 @@ public:
         // Texts carry file paths and signal names: never read them as markup.
         QMessageBox box(shownIcon, titleOr(title), text, shown, owner);
         box.setTextFormat(Qt::PlainText);
+        if (buttons == MessageButtons::YesNoDefaultNo)
+            box.setDefaultButton(QMessageBox::No);
         switch (box.exec()) {
         case QMessageBox::Yes: return MessageAnswer::Yes;
         case QMessageBox::No: return MessageAnswer::No;

@@ -22,20 +22,26 @@ ScriptedServices::ScriptedServices()
     clock_.start();
 }
 
-MessageAnswer ScriptedServices::messageBox(QWidget *, const QString &text, MessageButtons,
+MessageAnswer ScriptedServices::messageBox(QWidget *, const QString &text, MessageButtons buttons,
                                            const QString &title, MessageIcon icon)
 {
     messages << text;
     messageTitles << title;
+    messageButtons.push_back(buttons);
     messageIcons.push_back(icon);
     if (onMessageBox)
         onMessageBox();
     return takeFront(messageAnswers, MessageAnswer::Ok);
 }
 
-QString ScriptedServices::inputBox(QWidget *, const QString &prompt, const QString &, const QString &)
+QString ScriptedServices::inputBox(QWidget *, const QString &prompt, const QString &title,
+                                   const QString &defaultText)
 {
     inputPrompts << prompt;
+    inputTitles << title;
+    inputDefaults << defaultText;
+    if (onInputBox)
+        onInputBox();
     return takeFront(inputAnswers, QString());
 }
 

@@ -52,6 +52,7 @@ public:
     // The local date-time at tick 0; it advances with the tick.
     QDateTime dateTimeAtTickZero = QDateTime::currentDateTime();
     std::function<void()> onMessageBox; // runs as each message box shows
+    std::function<void()> onInputBox;   // runs as each input box shows
     std::deque<double> randomValues; // the random sequence's next values
     std::mt19937 randomSequence{1};  // then this seeded one
 
@@ -59,7 +60,10 @@ public:
     QStringList messages;           // text of each message box
     QStringList messageTitles;      // its title as asked (empty: the program's)
     std::vector<MessageIcon> messageIcons;
+    std::vector<MessageButtons> messageButtons;
     QStringList inputPrompts;
+    QStringList inputTitles;        // as asked (empty: the program's)
+    QStringList inputDefaults;      // the answer offered
     std::vector<FileDialogRequest> fileDialogs;
     int printerDialogs = 0;
     QStringList printJobs;          // the PDF file of each job, in the current directory

@@ -15,7 +15,7 @@ class QWidget;
 
 namespace quelb::toolkit {
 
-enum class MessageButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MessageButtons { Ok, OkCancel, YesNo, YesNoDefaultNo, YesNoCancel };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
 enum class MessageIcon { None, Critical, Question, Exclamation, Information };
 

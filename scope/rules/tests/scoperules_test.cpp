@@ -113,6 +113,26 @@ TEST(ScopeRules, SizeEntries)
     EXPECT_EQ(SizeEntrySamples(9), 1048576);
 }
 
+TEST(ScopeRules, CalibrationRanges)
+{
+    struct Zero {
+        float count;
+        bool kept;
+    };
+    for (const Zero &z : {Zero{126, true}, Zero{136, true}, Zero{125.9f, false}, Zero{136.1f, false}})
+        EXPECT_EQ(CalibrationZeroAccepted(z.count), z.kept) << z.count;
+
+    // 9.2 V read as 246 over a zero of 128.
+    EXPECT_FLOAT_EQ(CalibrationGain(9.2, 246, 128).value(), 9.2f / 118);
+    EXPECT_FALSE(CalibrationGain(9.2, 128, 128)) << "no voltage applied";
+    EXPECT_FALSE(CalibrationGain(0, 128, 128));
+    EXPECT_FALSE(CalibrationGain(0, 246, 128)) << "an empty answer";
+    EXPECT_FALSE(CalibrationGain(9.2, 10, 128)) << "negative";
+    EXPECT_FALSE(CalibrationGain(9.2, 200, 128)) << "0.128 V per count";
+    EXPECT_TRUE(CalibrationGain(6, 228, 128)) << "0.06 included";
+    EXPECT_TRUE(CalibrationGain(9, 228, 128)) << "0.09 included";
+}
+
 TEST(ScopeRules, CaptureFileSizeEntryAndTriggerMode)
 {
     // A file's own size finds its own entry; a foreign count the next larger one.

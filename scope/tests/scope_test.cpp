@@ -209,6 +209,7 @@ TEST_F(Scope, AutoSetupFindsTheTimeBaseVoltsAndMiddleOfASquare)
     auto pod = plug();
     pod->setAnalog(0, podsim::squareWave(0, 3.3, 1000));
     open();
+    services.tickStep = 0;   // the capture's time limit in real time: its poll ends it
     module->Command23Click();
     EXPECT_TRUE(module->RunMode);
     EXPECT_TRUE(form->Timer4.isActive());
@@ -225,6 +226,7 @@ TEST_F(Scope, AutoSetupOnDcGivesTheTimeBaseBackAndRunResumes)
     auto pod = plug();
     pod->setAnalog(0, podsim::dcVolts(1.0));
     open();
+    services.tickStep = 0;
     const int volts = module->VoltsDivIndex;
     module->Command23Click();
     EXPECT_EQ(module->TimebaseIndex, 16);
@@ -435,6 +437,7 @@ TEST_F(Scope, ResizeHoldsKeepsTheHeightAndLaysTheTracesOut)
     EXPECT_EQ(form->Display.TimeStamp->width(), 800 - 2835 / 15);
     EXPECT_EQ(form->Analog.YWindow->x(), 800 - 540 / 15);
     EXPECT_EQ(form->Ch1Offset->x(), 800 - 780 / 15);
+    EXPECT_EQ(form->Command21->x(), 800 - 900 / 15);
     EXPECT_TRUE(form->Timer5.isActive()) << "held";
 
     form->resize(300, height);   // narrower than 9090 twips

@@ -1,5 +1,6 @@
 #pragma once
 // Library tests run against a fresh simulated bus installed as the backend.
+#include "capture/outrank_workers.h"
 #include "podsim/sim.h"
 #include "quelbfirmware/image_format.h"
 #include "usb/usb_device.h"
@@ -32,4 +33,7 @@ protected:
     }
 
     std::shared_ptr<podsim::Sim> sim;
+
+private:
+    quelb::testing::OutrankWorkers outrank_;
 };

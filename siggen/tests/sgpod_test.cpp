@@ -4,6 +4,7 @@
 #include "colors.h"
 #include "streaming_clock.h"
 #include "generatorrules.h"
+#include "outrank_workers.h"
 #include "sgdialogs.h"
 #include "sgform.h"
 #include "sgmodule.h"
@@ -116,6 +117,9 @@ protected:
     std::shared_ptr<podsim::Pod> pod;
     std::unique_ptr<SGModule> module;
     std::unique_ptr<SGForm> form;
+
+private:
+    quelb::testing::OutrankWorkers outrank_; // loops stream as fast as the pod takes them
 };
 
 } // namespace

@@ -43,15 +43,17 @@ public:
         : s_(samples), set_(settings), policy_(policy), cb_(callbacks), out_(writer),
           both_(static_cast<uint8_t>(settings.dPlusMask | settings.dMinusMask)),
           S_(settings.samplesPerSecond / (settings.fullSpeed ? 12000000.0 : 1500000.0)), E_(settings.end),
-          bits_(kListSize + kPad, 0), stuffed_(kListSize + kPad, 0), before_(kListSize + kPad, 0),
-          scan_(samples, both_)
+          bits_(kListSize + kPad, 0), stuffed_(kListSize + kPad, 0), before_(kListSize + kPad, 0)
     {
         // Whole samples per bit: full-speed positions stay whole numbers, and
         // at low speed the reads of a run follow from its length.
         wholeS_ = S_ == std::floor(S_) && S_ >= 1 && S_ < 1e9;
         // The first count the restarted counter (S/2 + 1) reaches S at.
-        if (wholeS_)
+        if (wholeS_) {
             firstRead_ = static_cast<int64_t>(std::max(0.0, std::ceil(S_ - (S_ / 2 + 1))));
+            if (S_ >= 2)
+                reciprocal_ = std::numeric_limits<uint64_t>::max() / static_cast<uint64_t>(S_) + 1;
+        }
         for (int v = 0; v < 256; ++v)
             states_[static_cast<size_t>(v)] =
                 static_cast<uint8_t>(((v & set_.dPlusMask) ? 1 : 0) | ((v & set_.dMinusMask) ? 2 : 0));
@@ -60,6 +62,9 @@ public:
     DecodeResult run()
     {
         int64_t p = set_.start;
+        // One scanner for the searches and the low-speed runs: a packet's
+        // start then comes from the window its search left loaded.
+        ChangeScanner scan(s_, both_);
         for (;;) {
             if (cb_.yield && !cb_.yield())
                 return {p, DecodeEnd::Stopped};
@@ -67,12 +72,12 @@ public:
             const uint8_t ref = static_cast<uint8_t>(s_.at(p) & both_);
             prevDp_ = (ref & set_.dPlusMask) != 0 ? 1 : 0;
             const int64_t stop = E_ - 1;
-            const int64_t found = p < stop ? findChange(s_, p, stop, both_, ref) : p;
+            const int64_t found = p < stop ? scan.next(p, stop) : p;
             reportProgress(cb_, p == std::numeric_limits<int64_t>::min() ? p : p - 1, found);
             if (found >= stop)
                 return {found, DecodeEnd::Finished};
             packetStart_ = found;
-            const Outcome o = !set_.fullSpeed ? (policy_.fixedLowSpeedStep ? sampleFixedStep(found) : sampleLow(found))
+            const Outcome o = !set_.fullSpeed ? (policy_.fixedLowSpeedStep ? sampleFixedStep(found) : sampleLow(found, scan))
                               : wholeS_       ? sampleFull<int64_t>(found)
                                               : sampleFull<double>(found);
             if (o.end)
@@ -115,14 +120,17 @@ private:
     }
     // Low speed: a phase counter restarts at S/2 + 1 at every change of the
     // lines and a bit is read each time it reaches S.
-    Outcome sampleLow(int64_t P) { return wholeS_ ? sampleLowRuns(P) : sampleLowStepwise(P); }
+    Outcome sampleLow(int64_t P, ChangeScanner &scan)
+    {
+        return wholeS_ ? sampleLowRuns(P, scan) : sampleLowStepwise(P, scan);
+    }
 
     // Whole samples per bit: as the counter restarts at every change, the
     // reads of a run lie at its change + firstRead_, then every S samples up
     // to the next change, so each run costs one division. Its entries are the
     // NRZI bit of its level followed by ones (all 3 for SE1), stored eight at
     // a time; restoreTail puts back what the last store wrote past the end.
-    Outcome sampleLowRuns(int64_t P)
+    Outcome sampleLowRuns(int64_t P, ChangeScanner &scan)
     {
         const auto S = static_cast<int64_t>(S_);
         uint8_t *bits = bits_.data();
@@ -136,7 +144,7 @@ private:
         uint8_t level = static_cast<uint8_t>(s_.at(P) & both_);
         int64_t c = P;
         for (;;) {
-            const int64_t d = scan_.next(c, E_); // the run is c .. d - 1
+            const int64_t d = scan.next(c, E_); // the run is c .. d - 1
             const int64_t at = c + firstRead_;
             if (at < d) {
                 const uint8_t cur = states_[level];
@@ -145,10 +153,8 @@ private:
                     keep();
                     return endOfPacket(static_cast<double>(at));
                 }
-                const auto span = static_cast<uint64_t>(d - 1 - at);
-                const auto steps = span <= UINT32_MAX ? static_cast<uint32_t>(span) / static_cast<uint32_t>(S)
-                                                      : span / static_cast<uint64_t>(S);
-                const int64_t n = std::min(static_cast<int64_t>(steps) + 1, int64_t{kMaxBits} + 1 - count);
+                const int64_t n = std::min(static_cast<int64_t>(wholeSteps(static_cast<uint64_t>(d - 1 - at))) + 1,
+                                           int64_t{kMaxBits} + 1 - count);
                 const uint64_t fill = (cur == kSe1 ? uint64_t{3} : uint64_t{1}) * 0x0101010101010101;
                 for (int64_t k = 0; k < n; k += 8)
                     std::memcpy(bits + count + k, &fill, 8);
@@ -170,6 +176,15 @@ private:
         return {true, 0};
     }
 
+    // floor(span / S) for whole S: one multiplication by the rounded-up
+    // reciprocal, exact for spans below 2^32.
+    uint64_t wholeSteps(uint64_t span) const
+    {
+        if (reciprocal_ != 0 && span <= std::numeric_limits<uint32_t>::max())
+            return static_cast<uint64_t>((static_cast<unsigned __int128>(span) * reciprocal_) >> 64);
+        return span / static_cast<uint64_t>(S_);
+    }
+
     // The entries from count_ on as they were before this packet (the last
     // store of a run may have written up to seven past its entries), and
     // the packet's entries kept for the next.
@@ -182,7 +197,7 @@ private:
 
     // Fractional samples per bit: the counter is kept as the literal steps
     // keep it, one sample at a time within each run.
-    Outcome sampleLowStepwise(int64_t P)
+    Outcome sampleLowStepwise(int64_t P, ChangeScanner &scan)
     {
         const double restart = S_ / 2 + 1;
         double phi = restart;
@@ -204,7 +219,7 @@ private:
                 phi = restart;
             }
             // Samples t .. run - 1 all hold `cur`.
-            const int64_t run = scan_.next(t, E_);
+            const int64_t run = scan.next(t, E_);
             for (; t < run; ++t) {
                 if (phi < S_) {
                     phi += 1;
@@ -473,10 +488,8 @@ private:
     // bits_ as it stood after the last packet (low speed with whole samples
     // per bit): what restoreTail puts back.
     std::vector<uint8_t> before_;
-    // Changes inside packets come every few samples: the scanner takes them
-    // from 64-sample windows instead of a call per run.
-    ChangeScanner scan_;
     int64_t firstRead_ = 0;
+    uint64_t reciprocal_ = 0; // 2^64 / S rounded up, for S >= 2
     std::vector<int> bytes_;
     int count_ = 0;
     uint8_t prevDp_ = 0; // 0 or 1

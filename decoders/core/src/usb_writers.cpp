@@ -4,6 +4,7 @@
 
 #include "numtext.h"
 
+#include <charconv>
 
 namespace quelb::decode {
 namespace {
@@ -19,16 +20,29 @@ void writeLine(TextSink &out, std::string_view text)
 
 std::string numberItem(int value) { return " " + std::to_string(value) + " "; }
 
-// The hexadecimal bytes of a data packet, each followed by a blank.
-std::string hexBytes(std::span<const int> bytes)
+// Each event's text is put together in one reused string and written in one
+// piece: a busy bus writes a few hundred thousand of them.
+void appendNumber(std::string &to, int value)
 {
-    std::string text;
+    char digits[12];
+    to.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+void appendItem(std::string &to, int value)
+{
+    to += ' ';
+    appendNumber(to, value);
+    to += ' ';
+}
+
+// The hexadecimal bytes of a data packet, each followed by a blank.
+void appendHexBytes(std::string &to, std::span<const int> bytes)
+{
     for (int v : bytes) {
-        text += kDigits[(v / 16) & 15];
-        text += kDigits[v % 16];
-        text += ' ';
+        to += kDigits[(v / 16) & 15];
+        to += kDigits[v % 16];
+        to += ' ';
     }
-    return text;
 }
 
 const char *packetName(UsbPacket kind)
@@ -49,12 +63,11 @@ const char *packetName(UsbPacket kind)
 // "%010d " of a time stamp, written by hand (a decode writes one per token).
 // Stamps stay far below 2^31 ms for buffers of at most 2^31 samples, so no
 // sign is needed.
-std::string zeroPadded10(uint32_t value)
+void appendStamp(std::string &to, uint32_t value)
 {
-    std::string digits = std::to_string(value);
-    if (digits.size() < 10)
-        digits.insert(0, 10 - digits.size(), '0');
-    return digits + " ";
+    char digits[10];
+    const auto n = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    to.append(10 - n, '0').append(digits, n) += ' ';
 }
 
 } // namespace
@@ -97,9 +110,10 @@ std::string usbDemoText()
 
 // ---- the window ----
 
-void UsbWindowWriter::timeField(int64_t sample)
+void UsbWindowWriter::startLine(int64_t sample)
 {
-    out_.write(numtext::formatText(callbacks_.timeText ? callbacks_.timeText(sample) : std::string(), "!@@@@@@@@@ "));
+    line_.assign(" ").append(kEol);
+    line_ += numtext::formatText(callbacks_.timeText ? callbacks_.timeText(sample) : std::string(), "!@@@@@@@@@ ");
 }
 
 void UsbWindowWriter::reset() { writeLine(out_, "USB RESET"); }
@@ -112,24 +126,26 @@ void UsbWindowWriter::token(UsbPacket kind, int64_t sample, int address, int end
     lastAddress_ = address;
     if (!passes(address))
         return;
-    out_.write(" ");
-    out_.write(kEol);
-    timeField(sample);
-    out_.write(packetName(kind));
-    out_.write(" Add:" + numberItem(address) + " ");
-    out_.write(" EndPoint:" + numberItem(endpoint) + " ");
+    startLine(sample);
+    line_ += packetName(kind);
+    line_ += " Add:";
+    appendItem(line_, address);
+    line_ += ' ';
+    line_ += " EndPoint:";
+    appendItem(line_, endpoint);
+    line_ += ' ';
+    out_.write(line_);
 }
 
 void UsbWindowWriter::sof(int64_t sample, int frame)
 {
     if (!sofTicked_)
         return;
-    out_.write(" ");
-    out_.write(kEol);
-    timeField(sample);
-    out_.write("SOF   ");
-    out_.write(numberItem(frame));
-    out_.write(kEol);
+    startLine(sample);
+    line_ += "SOF   ";
+    appendItem(line_, frame);
+    line_ += kEol;
+    out_.write(line_);
 }
 
 void UsbWindowWriter::setupRequest(const UsbSetup &setup)
@@ -142,7 +158,10 @@ void UsbWindowWriter::data(UsbPacket kind, int64_t, std::span<const int> bytes)
 {
     if (!lastPasses())
         return;
-    out_.write(packetName(kind) + hexBytes(bytes) + " ");
+    line_.assign(packetName(kind));
+    appendHexBytes(line_, bytes);
+    line_ += ' ';
+    out_.write(line_);
 }
 
 void UsbWindowWriter::handshake(UsbPacket kind)
@@ -172,7 +191,9 @@ void UsbLowSpeedWindowWriter::setupRequest(const UsbSetup &setup)
 
 void UsbLowSpeedWindowWriter::data(UsbPacket kind, int64_t, std::span<const int> bytes)
 {
-    writeLine(out_, packetName(kind) + hexBytes(bytes));
+    std::string text = packetName(kind);
+    appendHexBytes(text, bytes);
+    writeLine(out_, text);
 }
 
 void UsbLowSpeedWindowWriter::handshake(UsbPacket kind)
@@ -191,10 +212,6 @@ uint32_t UsbLibraryWriter::milliseconds(int64_t sample) const
     return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(ms)));
 }
 
-void UsbLibraryWriter::timeStamp(int64_t sample)
-{
-    out_.write(zeroPadded10(milliseconds(sample)));
-}
 
 void UsbLibraryWriter::record(uint8_t byte)
 {
@@ -216,23 +233,28 @@ void UsbLibraryWriter::token(UsbPacket kind, int64_t sample, int address, int en
     lastAddress_ = address;
     if (!passes(endpoint, address))
         return;
-    out_.write(" ");
+    line_.assign(" ");
     if (kind == UsbPacket::Setup)
-        out_.write(kEol);
-    timeStamp(sample);
-    out_.write(packetName(kind));
-    out_.write(" Add:" + std::to_string(address) + " ");
-    out_.write(" EndPoint:" + std::to_string(endpoint) + " ");
+        line_ += kEol;
+    appendStamp(line_, milliseconds(sample));
+    line_ += packetName(kind);
+    line_ += " Add:";
+    appendNumber(line_, address);
+    line_ += "  EndPoint:";
+    appendNumber(line_, endpoint);
+    line_ += ' ';
+    out_.write(line_);
 }
 
 void UsbLibraryWriter::sof(int64_t sample, int frame)
 {
     if (!showSof_)
         return;
-    out_.write(" ");
-    timeStamp(sample);
-    out_.write("SOF   ");
-    out_.write(std::to_string(frame));
+    line_.assign(" ");
+    appendStamp(line_, milliseconds(sample));
+    line_ += "SOF   ";
+    appendNumber(line_, frame);
+    out_.write(line_);
 }
 
 void UsbLibraryWriter::setupRequest(const UsbSetup &setup)
@@ -247,16 +269,16 @@ void UsbLibraryWriter::data(UsbPacket kind, int64_t sample, std::span<const int>
         return;
     // "%02X " per byte: at least two upper-case digits (three above 255,
     // the most being 765).
-    std::string text = packetName(kind);
+    line_.assign(packetName(kind));
     for (int v : bytes) {
         if (v > 255)
-            text += kDigits[(v >> 8) & 15];
-        text += kDigits[(v >> 4) & 15];
-        text += kDigits[v & 15];
-        text += ' ';
+            line_ += kDigits[(v >> 8) & 15];
+        line_ += kDigits[(v >> 4) & 15];
+        line_ += kDigits[v & 15];
+        line_ += ' ';
     }
-    text += ' ';
-    out_.write(text);
+    line_ += ' ';
+    out_.write(line_);
     const uint32_t stamp = milliseconds(sample);
     for (int i = 0; i < 4; ++i)
         record(static_cast<uint8_t>(stamp >> (8 * i)));
@@ -268,7 +290,8 @@ void UsbLibraryWriter::handshake(UsbPacket kind)
 {
     if (!lastPasses())
         return;
-    writeLine(out_, packetName(kind));
+    line_.assign(packetName(kind)).append(kEol);
+    out_.write(line_);
 }
 
 void UsbLibraryWriter::invalid() { writeLine(out_, "Invalid Token "); }

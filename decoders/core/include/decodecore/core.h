@@ -102,6 +102,8 @@ inline uint64_t changesFrom(const uint8_t *d, uint8_t mask)
     uint64_t changes = 0;
 #if defined(__SSE2__)
     const __m128i vm = _mm_set1_epi8(static_cast<char>(mask));
+    // Unrolled: the loop counter would otherwise cost as much as the work.
+#pragma GCC unroll 4
     for (int k = 0; k < 4; ++k) {
         const __m128i now = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d + 16 * k)), vm);
         const __m128i before = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d + 16 * k - 1)), vm);
@@ -125,7 +127,8 @@ public:
 
     // The first index d in (p, limit) whose masked sample differs from that of
     // d - 1, that is from that of p; max(p + 1, limit) when there is none.
-    int64_t next(int64_t p, int64_t limit)
+    // Always inlined: the scanner's state then stays in the caller's registers.
+    [[gnu::always_inline]] int64_t next(int64_t p, int64_t limit)
     {
         // Walking on from the last answer, the next change is the lowest bit
         // left in the window.

@@ -94,7 +94,8 @@ public:
 private:
     bool passes(double value) const { return filter_ == 0 || filter_ == value; }
     bool lastPasses() const { return filter_ == 0 || (haveLast_ && filter_ == lastAddress_); }
-    void timeField(int64_t sample);
+    // Begins an event's text: the blank line end and the time field.
+    void startLine(int64_t sample);
 
     TextSink &out_;
     double filter_;
@@ -102,6 +103,7 @@ private:
     const DecodeCallbacks &callbacks_;
     bool haveLast_ = false;
     int lastAddress_ = 0;
+    std::string line_; // the text of one event, reused
 };
 
 // The mixed-signal program's low-speed window's text ("temp.fil"): one line
@@ -155,7 +157,6 @@ private:
     }
     bool lastPasses() const { return passes(lastEndpoint_, lastAddress_); }
     void record(uint8_t byte);
-    void timeStamp(int64_t sample);
     uint32_t milliseconds(int64_t sample) const;
 
     TextSink &out_;
@@ -165,6 +166,7 @@ private:
     double samplesPerSecond_;
     size_t written_ = 0;
     int lastEndpoint_ = 999, lastAddress_ = 999;
+    std::string line_; // the text of one event, reused
 };
 
 // The demo-mode "temp.fil" of the USB window.

@@ -3,7 +3,7 @@
 #include "wjmodule.h"
 
 #include "clock.h"
-#include "fast_clock.h"
+#include "streaming_clock.h"
 #include "podsim/capture.h"
 #include "podsim/sim.h"
 
@@ -340,10 +340,9 @@ TEST_F(LogicAnalyzerOnPods, ListsThePodsOpensTheFirstAndChangesOnAChoice)
 
 TEST_F(LogicAnalyzerOnPods, FirstStartRunsTheSpeedTestAndStoresTheRates)
 {
-    plug(1);
     // The pod streams in real time on a clock that runs 20 times fast; the
     // computer takes at most the given MB/s (one byte per logic sample).
-    quelb::testing::FastClock fast(20);
+    quelb::testing::StreamingClock fast(plug(1), 20);
     quelb::setClock(&fast);
     const podsim::CaptureModel before = podsim::captureModel();
     const struct { double ceilingMsps; uint8_t maxCode, code; const char *maxRate, *rate, *selected; int rates; } cases[] = {

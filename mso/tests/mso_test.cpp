@@ -5,7 +5,7 @@
 #include "analogscale.h"
 #include "clock.h"
 #include "colors.h"
-#include "fast_clock.h"
+#include "streaming_clock.h"
 #include "podsim/capture.h"
 #include "podsim/sim.h"
 
@@ -79,10 +79,9 @@ TEST_F(MsoOnPod, StartUpReadsTheCalibrationAndRepairsWhatIsOutOfRange)
 
 TEST_F(Mso, FirstStartMeasuresTheFastestMixedSignalRate)
 {
-    plug(1);
     // Real-time streaming on a clock 20 times fast; the computer takes 28 MB/s,
     // two bytes per sample: 12 Msps passes, 16 Msps does not.
-    quelb::testing::FastClock fast(20);
+    quelb::testing::StreamingClock fast(plug(1), 20);
     quelb::setClock(&fast);
     podsim::CaptureModel model;
     model.hostBytesPerSecond = 28e6;

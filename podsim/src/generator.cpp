@@ -168,7 +168,8 @@ private:
     {
         timing_ = timing;
         const int64_t now = pod.timeNs();
-        startNs_ = findStart(pod, timing.condition, now, now + kConditionHorizonNs, trgLevel(pod.inputs().trg.get(), now));
+        const bool level = trgLevel(pod.inputs().trg.get(), now);
+        startNs_ = findStart(pod, timing.condition, now, now + kConditionHorizonNs, level);
         if (startNs_ && !realTime_) {
             started(pod);
             put(pod);
@@ -176,9 +177,11 @@ private:
         }
         // A start condition further ahead (or a TRG source changed while the
         // pod waits) is looked for on a thread of its own, as time goes on.
+        // It starts from the level seen here: a source changed before the
+        // thread first runs is still a change.
         const auto due = std::chrono::steady_clock::now() +
                          std::chrono::nanoseconds(startNs_ ? *startNs_ - now : 0);
-        pacer_ = std::thread([this, &pod, due, from = now] { run(pod, due, from); });
+        pacer_ = std::thread([this, &pod, due, from = now, level] { run(pod, due, from, level); });
     }
 
     // Marks the start: CLK runs from here, one period per sample.
@@ -196,10 +199,9 @@ private:
     // Waits for the start condition (in pod time that keeps up with real
     // time, or runs ahead of it when pacing as fast as the host writes),
     // then paces the writes in real time.
-    void run(Pod &pod, std::chrono::steady_clock::time_point due, int64_t from)
+    void run(Pod &pod, std::chrono::steady_clock::time_point due, int64_t from, bool before)
     {
         const auto waitBegan = std::chrono::steady_clock::now();
-        bool before = pod.withLock([from](Pod &p) { return trgLevel(p.inputs().trg.get(), from); });
         int64_t searched = from;
         while (!pod.withLock([this](Pod &) { return startNs_.has_value(); })) {
             if (!sleepUntil(std::chrono::steady_clock::now() + kWaitStep))

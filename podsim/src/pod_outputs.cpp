@@ -25,6 +25,12 @@ uint64_t Pod::outputsDropped() const
     return outputsDropped_;
 }
 
+uint64_t Pod::outputsRecorded() const
+{
+    std::lock_guard lock(mutex_);
+    return outputsDropped_ + outputs_.size();
+}
+
 void Pod::setOutputLimit(size_t steps)
 {
     std::lock_guard lock(mutex_);

@@ -5,6 +5,7 @@
 #include "podsim/signals.h"
 
 #include <QCoreApplication>
+#include <QSignalBlocker>
 #include <QFile>
 #include <QMenuBar>
 #include <cmath>
@@ -115,6 +116,9 @@ TEST_F(Scope, HoldEndsAWaitingCaptureOnlyWithAnEdgeAndRestartsTheSettleDelay)
     module->Timer1Timer();
     EXPECT_EQ(form->Status->text(), QStringLiteral("Waiting for Trigger"));
 
+    // The test runs the settle timer's handler itself: on a slow machine
+    // its real interval may pass during the hold's wait.
+    const QSignalBlocker settle(&form->Timer5);
     module->HoldCaptureForChange();
     EXPECT_FALSE(module->Capturing);
     EXPECT_FALSE(module->Streaming);

@@ -2,7 +2,7 @@
 // when the user generates, and how the window follows the generation.
 #include "clock.h"
 #include "colors.h"
-#include "fast_clock.h"
+#include "streaming_clock.h"
 #include "generatorrules.h"
 #include "sgdialogs.h"
 #include "sgform.h"
@@ -68,11 +68,12 @@ protected:
         return running;
     }
 
-    // Polls as the timer would until `done` holds (10 s at most).
+    // Polls as the timer would until `done` holds (a minute at most: a
+    // loaded machine may be slow, a wrong result stays wrong).
     template <typename Done>
     bool pollUntil(Done done)
     {
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
         while (!done()) {
             if (Clock::now() > deadline)
                 return false;
@@ -87,10 +88,17 @@ protected:
     std::vector<uint8_t> samplesOut(double periodNs, size_t count) const
     {
         const std::vector<podsim::OutputStep> steps = pod->outputs();
+        return steps.empty() ? std::vector<uint8_t>{} : samplesOut(steps.front().timeNs, periodNs, 0, count);
+    }
+
+    // Samples first .. first + count - 1 of a sample clock starting at `startNs`.
+    std::vector<uint8_t> samplesOut(int64_t startNs, double periodNs, size_t first, size_t count) const
+    {
+        const std::vector<podsim::OutputStep> steps = pod->outputs();
         std::vector<uint8_t> samples;
         size_t at = 0;
-        for (size_t n = 0; n < count && !steps.empty(); ++n) {
-            const double t = static_cast<double>(steps.front().timeNs) + periodNs * (static_cast<double>(n) + 0.5);
+        for (size_t n = first; n < first + count && !steps.empty(); ++n) {
+            const double t = static_cast<double>(startNs) + periodNs * (static_cast<double>(n) + 0.5);
             while (at + 1 < steps.size() && static_cast<double>(steps[at + 1].timeNs) <= t)
                 ++at;
             samples.push_back(steps[at].levels);
@@ -194,10 +202,9 @@ TEST_F(SignalGeneratorOnPod, AWaveformBuiltWithTheEditorPlaysOutExactly)
 
 TEST_F(SignalGeneratorOnPod, AnEditAndARescaleDuringALoopReachTheNextPass)
 {
-    pod->setOutputLimit(std::numeric_limits<size_t>::max());
     form->TLoop->setCheckState(Qt::Checked);
     form->Command1->click();
-    ASSERT_TRUE(pollUntil([&] { return pod->outputs().size() > 100; }));
+    ASSERT_TRUE(pollUntil([&] { return pod->outputsRecorded() > 100; }));
     // Signal 7 low over the whole wave, then to 1 Msps with the samples
     // rescaled, while the worker streams them.
     form->Command23->click();
@@ -219,19 +226,21 @@ TEST_F(SignalGeneratorOnPod, AnEditAndARescaleDuringALoopReachTheNextPass)
     size_t changes = 0;
     for (size_t i = 0; i < edited.size(); ++i)
         changes += edited[i] != edited[(i + 1) % edited.size()];
-    const size_t atEdit = pod->outputs().size();
+    const uint64_t atEdit = pod->outputsRecorded();
     // Three passes' changes after the edit: two whole passes of it are out.
-    ASSERT_TRUE(pollUntil([&] { return pod->outputs().size() >= atEdit + 3 * changes; }));
+    ASSERT_TRUE(pollUntil([&] { return pod->outputsRecorded() >= atEdit + 3 * changes; }));
     form->Command1->click();
     ASSERT_FALSE(module->Generating);
 
+    // The record keeps only the newest steps: passes count from the start
+    // of the sample clock.
     const std::vector<podsim::OutputStep> steps = pod->outputs();
-    const double periodNs = pod->clkOutputs().back().periodNs;
-    EXPECT_DOUBLE_EQ(periodNs, 500) << "the running generation keeps its rate";
-    const auto played = static_cast<size_t>(static_cast<double>(steps.back().timeNs - steps.front().timeNs) / periodNs);
+    const podsim::ClockRun clk = pod->clkOutputs().back();
+    EXPECT_DOUBLE_EQ(clk.periodNs, 500) << "the running generation keeps its rate";
+    const auto played = static_cast<size_t>(static_cast<double>(steps.back().timeNs - clk.startNs) / clk.periodNs);
     const size_t lastPass = played / edited.size() - 1;
-    const std::vector<uint8_t> out = samplesOut(periodNs, (lastPass + 1) * edited.size());
-    EXPECT_TRUE(std::equal(edited.begin(), edited.end(), out.begin() + static_cast<long>(lastPass * edited.size())));
+    const std::vector<uint8_t> out = samplesOut(clk.startNs, clk.periodNs, lastPass * edited.size(), edited.size());
+    EXPECT_TRUE(out == edited);
 }
 
 TEST_F(SignalGeneratorOnPod, WaitsForTrgBlinkingThenGeneratesOnTheChosenClockEdge)
@@ -502,7 +511,7 @@ TEST_F(SignalGeneratorOnPod, FirstStartRunsTheSpeedTest)
     QSettings("quelb", "quelbwjsg").clear();
     // The pod streams in real time on a clock that runs 20 times fast; the
     // computer takes at most 14 MB/s.
-    quelb::testing::FastClock fast(20);
+    quelb::testing::StreamingClock fast(pod, 20);
     quelb::setClock(&fast);
     podsim::CaptureModel model;
     model.hostBytesPerSecond = 14e6;

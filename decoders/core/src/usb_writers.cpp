@@ -38,10 +38,13 @@ void appendItem(std::string &to, int value)
 // The hexadecimal bytes of a data packet, each followed by a blank.
 void appendHexBytes(std::string &to, std::span<const int> bytes)
 {
+    const size_t from = to.size();
+    to.resize(from + 3 * bytes.size());
+    char *at = to.data() + from;
     for (int v : bytes) {
-        to += kDigits[(v / 16) & 15];
-        to += kDigits[v % 16];
-        to += ' ';
+        *at++ = kDigits[(v / 16) & 15];
+        *at++ = kDigits[v % 16];
+        *at++ = ' ';
     }
 }
 
@@ -270,14 +273,18 @@ void UsbLibraryWriter::data(UsbPacket kind, int64_t sample, std::span<const int>
     // "%02X " per byte: at least two upper-case digits (three above 255,
     // the most being 765).
     line_.assign(packetName(kind));
+    const size_t from = line_.size();
+    line_.resize(from + 4 * bytes.size() + 1);
+    char *at = line_.data() + from;
     for (int v : bytes) {
         if (v > 255)
-            line_ += kDigits[(v >> 8) & 15];
-        line_ += kDigits[(v >> 4) & 15];
-        line_ += kDigits[v & 15];
-        line_ += ' ';
+            *at++ = kDigits[(v >> 8) & 15];
+        *at++ = kDigits[(v >> 4) & 15];
+        *at++ = kDigits[v & 15];
+        *at++ = ' ';
     }
-    line_ += ' ';
+    *at++ = ' ';
+    line_.resize(static_cast<size_t>(at - line_.data()));
     out_.write(line_);
     const uint32_t stamp = milliseconds(sample);
     for (int i = 0; i < 4; ++i)

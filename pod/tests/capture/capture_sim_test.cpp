@@ -9,6 +9,7 @@
 #include "capture/capture_control.h"
 #include "fast_clock.h"
 #include "fast_sim_fixture.h"
+#include "streaming_clock.h"
 
 namespace quelb {
 namespace {
@@ -199,13 +200,13 @@ TEST_F(CaptureOnSim, ProcessEndStopsARunningCapture)
 }
 
 // Real-time pacing with a host that takes at most a given byte rate; the
-// rate tests' 5 s waits take 250 ms, time enough for a break to show.
+// rate tests' 5 s waits last 250 ms of the pod's time, enough for a break to show.
 TEST_F(CaptureOnSim, SpeedTestFindsTheFastestRateTheHostSustains)
 {
 #if defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "an instrumented host cannot keep real-time pacing";
 #endif
-    testing::FastClock fast(20);
+    testing::StreamingClock fast(pod, 20);
     setClock(&fast);
     struct Case { double hostMBps; int32_t expected; };
     for (const Case c : {Case{14, 127}, Case{1.5, 17}}) {

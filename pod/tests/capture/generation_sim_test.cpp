@@ -57,6 +57,17 @@ protected:
             pattern[i] = value(i);
     }
 
+    // The pod takes the first `blocks` pattern writes; later ones stay pending.
+    void holdWritesAfter(int blocks)
+    {
+        podsim::Fault hold;
+        hold.kind = podsim::Fault::Kind::Hold;
+        hold.endpoint = 0x02;
+        hold.skip = blocks;
+        hold.times = -1;
+        pod->addFault(hold);
+    }
+
     // Waits until the worker has ended by itself (a single pass), 60 s at most.
     static bool waitUntilEnded()
     {
@@ -76,12 +87,19 @@ protected:
     static std::vector<uint8_t> samplesOutOf(const podsim::Pod &from, double periodNs, size_t count)
     {
         const std::vector<OutputStep> steps = from.outputs();
-        std::vector<uint8_t> samples;
         if (steps.empty())
-            return samples;
+            return {};
+        return samplesAt(steps, steps.front().timeNs, periodNs, 0, count);
+    }
+
+    // Samples first .. first + count - 1 of a clock starting at `startNs`.
+    static std::vector<uint8_t> samplesAt(const std::vector<OutputStep> &steps, int64_t startNs, double periodNs,
+                                          size_t first, size_t count)
+    {
+        std::vector<uint8_t> samples;
         size_t at = 0;
-        for (size_t n = 0; n < count; ++n) {
-            const double t = static_cast<double>(steps.front().timeNs) + periodNs * (static_cast<double>(n) + 0.5);
+        for (size_t n = first; n < first + count; ++n) {
+            const double t = static_cast<double>(startNs) + periodNs * (static_cast<double>(n) + 0.5);
             while (at + 1 < steps.size() && static_cast<double>(steps[at + 1].timeNs) <= t)
                 ++at;
             samples.push_back(steps[at].levels);
@@ -160,14 +178,16 @@ uint8_t slowCounting(uint32_t i) { return static_cast<uint8_t>(i / 64 * 7 + i / 
 
 TEST_F(Generation, ALoopRepeatsThePatternUntilStopped)
 {
-    // The first passes are compared: keep every step, however many a fast
-    // host sends before the loop below sees them.
-    pod->setOutputLimit(std::numeric_limits<size_t>::max());
+    // The pod takes four passes, then holds every later write: the first
+    // passes stay in the record however far a fast host runs ahead of the
+    // loop below.
+    holdWritesAfter(8);
     makePattern(2 * kBlock, slowCounting);
     ASSERT_EQ(StartLoopGenerate(247, 0x80, pattern.data(), 2 * kBlock, 1), 1);
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (pod->outputs().size() < 3 * pattern.size() / 64 && Clock::now() < deadline)
+    const auto deadline = Clock::now() + std::chrono::seconds(120);
+    while (pod->outputsRecorded() < 3 * pattern.size() / 64 && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(pod->outputsDropped(), 0u);
     EXPECT_EQ(generateStatus().running, 1) << "a loop runs until it is stopped";
     ASSERT_EQ(StopGenerate(), 1);
     EXPECT_EQ(generateStatus().running, 0);
@@ -180,14 +200,13 @@ TEST_F(Generation, ALoopRepeatsThePatternUntilStopped)
 
 TEST_F(Generation, EditsDuringALoopReachTheNextPass)
 {
-    pod->setOutputLimit(std::numeric_limits<size_t>::max());
     makePattern(2 * kBlock, slowCounting);
     ASSERT_EQ(StartLoopGenerate(247, 0x80, pattern.data(), 2 * kBlock, 1), 1);
-    const auto waitForSteps = [this](size_t steps) {
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
-        while (pod->outputs().size() < steps && Clock::now() < deadline)
+    const auto waitForSteps = [this](uint64_t steps) {
+        const auto deadline = Clock::now() + std::chrono::seconds(120);
+        while (pod->outputsRecorded() < steps && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return pod->outputs().size() >= steps;
+        return pod->outputsRecorded() >= steps;
     };
     ASSERT_TRUE(waitForSteps(1));
     // Every editing call while the worker streams the pattern (the
@@ -203,15 +222,18 @@ TEST_F(Generation, EditsDuringALoopReachTheNextPass)
     ASSERT_EQ(SetBlockData(1, 60000, 6, 0), 1);
     const std::vector<uint8_t> edited(pattern.begin(), pattern.end());
     // Two whole passes after the edit are out once this many steps are.
-    ASSERT_TRUE(waitForSteps(pod->outputs().size() + 3 * pattern.size() / 64));
+    ASSERT_TRUE(waitForSteps(pod->outputsRecorded() + 3 * pattern.size() / 64));
+    const std::vector<OutputStep> steps = pod->outputs();
     ASSERT_EQ(StopGenerate(), 1);
 
-    const std::vector<OutputStep> steps = pod->outputs();
+    // The record keeps only the newest steps: passes count from the start
+    // of the sample clock.
     const double periodNs = 1000.0 / 24;
-    const auto played = static_cast<size_t>(static_cast<double>(steps.back().timeNs - steps.front().timeNs) / periodNs);
+    const int64_t startNs = pod->clkOutputs().back().startNs;
+    const auto played = static_cast<size_t>(static_cast<double>(steps.back().timeNs - startNs) / periodNs);
     const size_t lastPass = played / pattern.size() - 1;
-    const auto out = samplesOut(periodNs, (lastPass + 1) * pattern.size());
-    EXPECT_TRUE(std::equal(edited.begin(), edited.end(), out.begin() + static_cast<long>(lastPass * pattern.size())));
+    const auto out = samplesAt(steps, startNs, periodNs, lastPass * pattern.size(), pattern.size());
+    EXPECT_TRUE(out == edited);
 }
 
 TEST_F(Generation, StopCaptureEndsAGenerationAndLeavesThePatternAsItIs)
@@ -253,12 +275,7 @@ TEST_F(Generation, StopEndsAGenerationWaitingForItsStartCondition)
 TEST_F(Generation, AWriteThatDoesNotArriveInTimeIsAnUnderrun)
 {
     podsim::setGeneratorRealTime(true);
-    podsim::Fault hold;
-    hold.kind = podsim::Fault::Kind::Hold;
-    hold.endpoint = 0x02;
-    hold.skip = 3; // the pod gets three blocks, then nothing more
-    hold.times = -1;
-    pod->addFault(hold);
+    holdWritesAfter(3); // the pod gets three blocks, then nothing more
     makePattern(4 * kBlock, counting);
     ASSERT_EQ(StartLoopGenerate(247, 0x80, pattern.data(), 4 * kBlock, 1), 1);
     const auto deadline = Clock::now() + std::chrono::seconds(60);
@@ -310,11 +327,11 @@ TEST_F(Generation, AShorterVariableLoopPlaysOnlyItsPart)
     // 3300 steps of the whole pattern) come first; what comes after them is
     // the looped part only. Count from the change, however late a slow
     // machine let this thread make it, rather than wait for a time.
-    const size_t wanted = pod->outputs().size() + 10000;
+    const uint64_t wanted = pod->outputsRecorded() + 10000;
     const auto deadline = Clock::now() + std::chrono::seconds(120);
-    while (pod->outputs().size() < wanted && Clock::now() < deadline)
+    while (pod->outputsRecorded() < wanted && Clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_GE(pod->outputs().size(), wanted);
+    ASSERT_GE(pod->outputsRecorded(), wanted);
     // The last samples played before the stop are the looped part over and
     // over; what the stop itself puts out is not the loop's.
     const auto steps = pod->outputs();

@@ -155,6 +155,8 @@ public:
     // long looped generation keeps a steady size.
     std::vector<OutputStep> outputs() const;
     uint64_t outputsDropped() const;
+    // Every state recorded so far, kept or dropped: cheap to poll.
+    uint64_t outputsRecorded() const;
     void setOutputLimit(size_t steps);
     std::vector<ClockRun> clkOutputs() const;
     std::vector<uint8_t> eepromContents() const;

@@ -54,6 +54,11 @@ ScopeForm::ScopeForm(ScopeModule &module) : MsoForm(module), scope_(module)
     auto *calibrate = place(new toolkit::SignalLabel(centralWidget()), 9600, 8280, 375, 375);
     Label63 = calibrate;
 
+    // No decoder windows here: the inherited View menu goes.
+    for (QAction *entry : menuBar()->actions())
+        if (entry->menu() && entry->menu()->actions().contains(ListMenu))
+            menuBar()->removeAction(entry);
+
     QMenu *reference = new QMenu(QStringLiteral("Reference"), this);
     menuBar()->insertMenu(HelpMenu, reference);
     SaveRef = reference->addAction(QStringLiteral("Save Reference Waveform"));

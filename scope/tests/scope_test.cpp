@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QSignalBlocker>
 #include <QFile>
+#include <QMenuBar>
 #include <cmath>
 
 namespace {
@@ -25,6 +26,11 @@ TEST_F(Scope, DemoStartUpRunsWithRisingEdgeAndHundredKSizes)
     EXPECT_EQ(form->SizeList->currentText(), QStringLiteral(" 1000 K"));
     EXPECT_EQ(module->NumberOfSamples, 1048576);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Quelb QV Oscilloscope"));
+
+    QStringList menus;
+    for (QAction *entry : form->menuBar()->actions())
+        menus << entry->text();
+    EXPECT_EQ(menus, (QStringList{"File", "Setup", "Reference", "Help"}));
 }
 
 TEST_F(Scope, DebugLogStartsWithTheStartLineWhenTheMarkerIsThere)

@@ -171,13 +171,22 @@ TEST_F(CaptureOnSim, StopBeforeTheTrigger)
     knownSignals(1e6);
     podsim::CaptureModel model;
     model.pacing = podsim::Pacing::RealTime;
+    model.fifoBytes = 1u << 26;   // the pod keeps what the host does not read
     podsim::setCaptureModel(model);
+    // The host gets one block, then its reads stay pending: the ring cannot
+    // wrap however late a loaded machine makes the stop.
+    podsim::Fault hold;
+    hold.kind = podsim::Fault::Kind::Hold;
+    hold.endpoint = 0x86;
+    hold.skip = 1;
+    hold.times = -1;
+    pod->addFault(hold);
     patterns[0] = patterns[1] = 0x10;   // signal 4 high: never
     rateCode = 17;
     run->Command1Click();
-    // Polled until the first block of 65536 samples (65 ms) is stored: the
-    // write position moves by blocks, and the ring wraps only after 262 ms.
-    for (int i = 0; i < 400 && run->LastStatus().StatusEnd == 0; ++i) {
+    // Polled until the first block of 65536 samples is stored.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (run->LastStatus().StatusEnd == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         run->Timer1Timer();
     }
@@ -187,7 +196,7 @@ TEST_F(CaptureOnSim, StopBeforeTheTrigger)
     EXPECT_EQ(statusText, "Stopped");
     EXPECT_EQ(run->LastStatus().StatusStart, 0);
     EXPECT_GT(view.ValidSamples, 0);
-    EXPECT_LT(view.ValidSamples, samples);             // 262 ms of samples at 1 Msps: not wrapped
+    EXPECT_LT(view.ValidSamples, samples);             // not wrapped
     EXPECT_EQ(view.ValidSamples, run->LastStatus().StatusEnd);
     EXPECT_TRUE(services.messages.isEmpty());
 }

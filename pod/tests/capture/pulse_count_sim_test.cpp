@@ -1,4 +1,5 @@
 // Pulse counting end to end on the simulated pod's internal-clock image.
+#include "clock.h"
 #include "fast_sim_fixture.h"
 #include "podsim/generator.h"
 
@@ -85,11 +86,17 @@ TEST_F(PulseCounting, CountsThePulsesThePodGenerated)
 
 TEST_F(PulseCounting, AStopWithoutACountReturnsAtOnce)
 {
-    const auto before = std::chrono::steady_clock::now();
+    // Virtual time: a stop that waited for a worker would sleep through the
+    // library's one-second grace, however fast the machine.
+    struct VirtualClock final : quelb::Clock {
+        uint32_t now = 0;
+        uint32_t tickMs() override { return now; }
+        void sleepMs(uint32_t ms) override { now += ms; }
+    } virtualClock;
+    quelb::setClock(&virtualClock);
     EXPECT_EQ(StopPulseCount(), 1);
-    // A stop that waited for a worker would take the library's one-second grace;
-    // half of it leaves room for a loaded machine.
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    quelb::setClock(nullptr);
+    EXPECT_LT(virtualClock.now, 500u);
     sim->unplug(pod);
     EXPECT_EQ(StartPulseCount(67, 0, 0), 0) << "no pod";
 }

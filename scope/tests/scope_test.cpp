@@ -466,6 +466,10 @@ TEST_F(Scope, AutoSetupGivesUpACaptureThatNeverEnds)
     podsim::setCaptureModel(model);
     open();
     services.tickStep = 100;
+    // Only Auto Setup's own limit ends the capture: on a slow machine the
+    // real intervals of the poll, the settle delay and Run's resume may pass
+    // during its wait.
+    const QSignalBlocker poll(&form->Timer1), settle(&form->Timer5), resume(&form->Timer4);
     module->Command23Click();
     EXPECT_FALSE(module->Capturing);
     EXPECT_FALSE(module->Streaming);

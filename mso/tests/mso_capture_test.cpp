@@ -192,7 +192,8 @@ TEST_F(MsoBreaks, BreakLowersTheRateExceptAtTheSlowest)
         window.Load();
         services.messages.clear();
         window.Mso().Run().Command1Click();
-        for (int i = 0; i < 1000 && fresh.Capturing; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (fresh.Capturing && std::chrono::steady_clock::now() < deadline) {
             window.Mso().Run().Timer1Timer();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

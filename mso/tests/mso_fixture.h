@@ -60,11 +60,13 @@ protected:
         QSettings("quelb", "quelbqvmso").setValue("Startup/" + key, value);
     }
 
-    // Polls the capture like its timer until it ended.
+    // Polls the capture like its timer until it ended (a minute at most,
+    // however loaded the machine).
     bool pollToEnd()
     {
         auto &run = form->Mso().Run();
-        for (int i = 0; i < 1000 && run.Capturing(); ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (run.Capturing() && std::chrono::steady_clock::now() < deadline) {
             run.Timer1Timer();
             if (run.Capturing())
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));

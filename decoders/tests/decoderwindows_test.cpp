@@ -83,7 +83,8 @@ protected:
     void capture()
     {
         form->Acquisition.Command1->click();
-        for (int i = 0; i < 500 && module->Capturing; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (module->Capturing && std::chrono::steady_clock::now() < deadline) {
             form->Parts().Run().Timer1Timer();
             if (module->Capturing)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));

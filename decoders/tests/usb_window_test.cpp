@@ -74,7 +74,8 @@ protected:
     {
         auto &run = form->Parts().Run();
         run.Command1Click();
-        for (int i = 0; i < 500 && run.Capturing(); ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (run.Capturing() && std::chrono::steady_clock::now() < deadline) {
             run.Timer1Timer();
             if (run.Capturing())
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));

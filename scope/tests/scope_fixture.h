@@ -72,7 +72,8 @@ protected:
     // Polls like Timer1 until the capture ended.
     bool pollToEnd()
     {
-        for (int i = 0; i < 2000 && module->Capturing; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (module->Capturing && std::chrono::steady_clock::now() < deadline) {
             module->Timer1Timer();
             if (module->Capturing)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -4,6 +4,7 @@
 // started and polled by the library's calls alone in the same run.
 #include "dvmform.h"
 #include "dvmmodule.h"
+#include "offscreenapp.h"
 #include "scriptedservices.h"
 #include "threadcpu.h"
 
@@ -37,12 +38,7 @@ struct Meter {
 
     Meter()
     {
-        static int argc = 1;
-        static char name[] = "dvm_bench";
-        static char *argv[] = {name, nullptr};
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
+        app = quelb::bench::offscreenApplication("dvm_bench");
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
         sim = podsim::install();
         podsim::setCaptureModel({});   // real-time pacing

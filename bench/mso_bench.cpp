@@ -5,6 +5,7 @@
 // pass of the same buffer, in the same run.
 #include "msoform.h"
 #include "msomodule.h"
+#include "offscreenapp.h"
 #include "sample_kernels.h"
 #include "scriptedservices.h"
 
@@ -34,12 +35,7 @@ struct Scope {
 
     Scope()
     {
-        static int argc = 1;
-        static char name[] = "mso_bench";
-        static char *argv[] = {name, nullptr};
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
+        app = quelb::bench::offscreenApplication("mso_bench");
         module = std::make_unique<MsoModule>(services);
         form = std::make_unique<MsoForm>(*module);
         form->Timer2.stop();

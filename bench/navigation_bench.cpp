@@ -2,8 +2,9 @@
 // plain read pass over the same buffer in the same run: Find Next / Find
 // Previous clicks across the buffer and backwards through dense matches, a
 // width measurement at Zoom All, and scroll ticks holding ">".
-#include "readpass.h"
 #include "form1.h"
+#include "offscreenapp.h"
+#include "readpass.h"
 #include "services.h"
 #include "wjmodule.h"
 
@@ -31,12 +32,7 @@ struct Analyzer {
 
     Analyzer()
     {
-        static int argc = 1;
-        static char name[] = "navigation_bench";
-        static char *argv[] = {name, nullptr};
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
+        app = quelb::bench::offscreenApplication("navigation_bench");
         // The start-up writes settings: keep them out of the user's.
         const QString settings = settingsDir.path();
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);

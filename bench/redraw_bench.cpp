@@ -1,6 +1,7 @@
 // The whole redraw of a 256 Mi-sample capture (library scaling, eight run
 // lists, drawing into the trace pictures) beside the library's
 // ScaleDataToScreen alone on the same view, measured in the same run.
+#include "offscreenapp.h"
 #include "waveformdisplay.h"
 
 #include "quelbpod/quelbpod.h"
@@ -39,12 +40,7 @@ struct Window {
 
     Window()
     {
-        static int argc = 1;
-        static char name[] = "redraw_bench";
-        static char *argv[] = {name, nullptr};
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
+        app = quelb::bench::offscreenApplication("redraw_bench");
         window = std::make_unique<QWidget>();
         window->resize(kColumns + 189, 451);
         auto *frame = new QWidget(window.get());

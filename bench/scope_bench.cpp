@@ -5,6 +5,7 @@
 // columns (Wide, Persist off and on) against the library's column reduction
 // ScaleScopeDataToScreenVeryNew alone on that view; and the same at
 // 100 ns/div.
+#include "offscreenapp.h"
 #include "scopeform.h"
 #include "scopemodule.h"
 #include "scriptedservices.h"
@@ -44,12 +45,7 @@ struct Scope {
 
     Scope()
     {
-        static int argc = 1;
-        static char name[] = "scope_bench";
-        static char *argv[] = {name, nullptr};
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
+        app = quelb::bench::offscreenApplication("scope_bench");
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
         sim = podsim::install();   // no pod: demo mode with small buffers
         module = std::make_unique<ScopeModule>(services);
@@ -124,14 +120,9 @@ void BM_Acquisition(benchmark::State &state)
     const auto rate = static_cast<uint8_t>(state.range(0));
     const auto samples = static_cast<int32_t>(state.range(1));
     const bool window = state.range(2) != 0;
-    static int argc = 1;
-    static char name[] = "scope_bench";
-    static char *argv[] = {name, nullptr};
-    if (QApplication::instance() == nullptr) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
+    static std::unique_ptr<QApplication> app;
+    if (QApplication::instance() == nullptr)
+        app = quelb::bench::offscreenApplication("scope_bench");
     QTemporaryDir settings;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     {

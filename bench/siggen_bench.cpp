@@ -8,6 +8,7 @@
 // looped generation at 24 Msps in real time on the simulated pod through the
 // window, with a Zoom All redraw at every status poll.
 #include "editcommands.h"
+#include "offscreenapp.h"
 #include "podsim/generator.h"
 #include "podsim/sim.h"
 #include "quelbpod/quelbpod.h"
@@ -53,12 +54,7 @@ struct Generator {
 
     Generator()
     {
-        static int argc = 1;
-        static char name[] = "siggen_bench";
-        static char *argv[] = {name, nullptr};
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
+        app = quelb::bench::offscreenApplication("siggen_bench");
         QDir::setCurrent(work.path());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
         QSettings stored("quelb", "quelbwjsg");

@@ -67,7 +67,7 @@ DvmForm::DvmForm(DvmModule &module)
     CH2 = readingBox(client, 1200, 840);
     Label6 = label(client, QStringLiteral("Volts"), 12, 0, 2520, 1080, 780, 375);
     imgLogo = place(new toolkit::PictureBox(client), 120, 1680, 1455, 1155);
-    imgLogo->setPicture(decoders::QuelbLogo());
+    imgLogo->setPicture(programwindows::QuelbLogo());
 
     // One pod list, lamp and status label: the mixed-signal window's, moved here.
     Frame8 = place(new toolkit::Frame(QStringLiteral("Pod Status"), client), 1680, 1680, 1575, 1095);

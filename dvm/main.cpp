@@ -17,7 +17,7 @@ int main(int argc, char *argv[])
     const auto services = quelb::toolkit::makeQtServices();
     quelb::dvm::DvmModule module(*services);
     quelb::dvm::DvmForm form(module);
-    quelb::decoders::frmSplash splash({{QStringLiteral("Quelb QV"), 36},
+    quelb::programwindows::frmSplash splash({{QStringLiteral("Quelb QV"), 36},
                                        {QStringLiteral("Mixed Signal"), 24},
                                        {QStringLiteral("Oscilloscope"), 24},
                                        {QStringLiteral("Logic Analyzer"), 24}});

@@ -21,12 +21,12 @@ int main(int argc, char *argv[])
     quelb::mso::MsoModule module(*services);
     quelb::mso::MsoForm form(module);
     form.HelpScreen->setFactory([&services, &form]() -> QWidget * {
-        return new quelb::decoders::HelpScreen(*services, QStringLiteral("Quelb YR Logic Analyzer Help"),
+        return new quelb::programwindows::HelpScreen(*services, QStringLiteral("Quelb YR Logic Analyzer Help"),
                                                QStringLiteral("qvmso.wmv"),
                                                QVersionNumber::fromString(QStringLiteral(QUELB_VERSION)), &form);
     });
     quelb::decoders::installDecoderWindows(form, module, quelb::decoders::Edition::MixedSignal);
-    quelb::decoders::frmSplash splash({{QStringLiteral("Mixed Signal"), 24},
+    quelb::programwindows::frmSplash splash({{QStringLiteral("Mixed Signal"), 24},
                                        {QStringLiteral("Oscilloscope"), 24},
                                        {QStringLiteral("Logic Analyzer"), 24}});
     splash.Load([&form]() -> QWidget * {

@@ -21,11 +21,11 @@ int main(int argc, char *argv[])
     quelb::scope::ScopeModule module(*services);
     quelb::scope::ScopeForm form(module);
     form.HelpScreen->setFactory([&services, &form]() -> QWidget * {
-        return new quelb::decoders::HelpScreen(*services, QStringLiteral("Quelb QV Oscilloscope"),
+        return new quelb::programwindows::HelpScreen(*services, QStringLiteral("Quelb QV Oscilloscope"),
                                                QStringLiteral("qvscope.wmv"),
                                                QVersionNumber::fromString(QStringLiteral(QUELB_VERSION)), &form);
     });
-    quelb::decoders::frmSplash splash({{QStringLiteral("Quelb QV"), 27.75}, {QStringLiteral("Oscilloscope"), 18.0}});
+    quelb::programwindows::frmSplash splash({{QStringLiteral("Quelb QV"), 27.75}, {QStringLiteral("Oscilloscope"), 18.0}});
     splash.Load([&form]() -> QWidget * {
         form.Load();
         return &form;

@@ -19,11 +19,11 @@ int main(int argc, char *argv[])
     quelb::siggen::SGModule module(*services);
     quelb::siggen::SGForm form(module);
     form.HelpScreen->setFactory([&services, &form]() -> QWidget * {
-        return new quelb::decoders::HelpScreen(*services, QStringLiteral("Quelb QV Signal Generator"),
+        return new quelb::programwindows::HelpScreen(*services, QStringLiteral("Quelb QV Signal Generator"),
                                                QStringLiteral("qvsg.wmv"),
                                                QVersionNumber::fromString(QStringLiteral(QUELB_VERSION)), &form);
     });
-    quelb::decoders::frmSplash splash({{QStringLiteral("Quelb QV"), 36}, {QStringLiteral("Signal Generator"), 20.25}});
+    quelb::programwindows::frmSplash splash({{QStringLiteral("Quelb QV"), 36}, {QStringLiteral("Signal Generator"), 20.25}});
     splash.Load([&form]() -> QWidget * {
         form.Load();
         return &form;

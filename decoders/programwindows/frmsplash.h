@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace quelb::decoders {
+namespace quelb::programwindows {
 
 // The logo of the start-up window, also shown in small main windows.
 QImage QuelbLogo();
@@ -37,4 +37,4 @@ private:
     bool painted_ = false;
 };
 
-} // namespace quelb::decoders
+} // namespace quelb::programwindows

@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
-using namespace quelb::decoders;
+using namespace quelb::programwindows;
 using quelb::toolkit::WindowTest;
 
 using SplashAndHelp = WindowTest;

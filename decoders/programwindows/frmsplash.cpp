@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-namespace quelb::decoders {
+namespace quelb::programwindows {
 
 // A neutral logo: a few logic traces.
 QImage QuelbLogo()
@@ -84,4 +84,4 @@ void frmSplash::paintEvent(QPaintEvent *event)
     QWidget::paintEvent(event);
 }
 
-} // namespace quelb::decoders
+} // namespace quelb::programwindows

@@ -20,12 +20,12 @@ int main(int argc, char *argv[])
     quelb::instrument::WJModule module(*services, QStringLiteral("quelbqvla"));
     quelb::instrument::Form1 form(module);
     form.HelpScreen->setFactory([&services, &form]() -> QWidget * {
-        return new quelb::decoders::HelpScreen(*services, QStringLiteral("Quelb QV Logic Analyzer Help"),
+        return new quelb::programwindows::HelpScreen(*services, QStringLiteral("Quelb QV Logic Analyzer Help"),
                                                QStringLiteral("qvlogic.wmv"),
                                                QVersionNumber::fromString(QStringLiteral(QUELB_VERSION)), &form);
     });
     quelb::decoders::installDecoderWindows(form, module);
-    quelb::decoders::frmSplash splash({{QStringLiteral("Quelb QV"), 36}, {QStringLiteral("Logic Analyzer"), 20.25}});
+    quelb::programwindows::frmSplash splash({{QStringLiteral("Quelb QV"), 36}, {QStringLiteral("Logic Analyzer"), 20.25}});
     splash.Load([&form]() -> QWidget * {
         form.Load();
         return &form;

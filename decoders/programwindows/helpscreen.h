@@ -8,7 +8,7 @@
 #include <QVersionNumber>
 #include <QWidget>
 
-namespace quelb::decoders {
+namespace quelb::programwindows {
 
 class HelpScreen : public QWidget {
     Q_OBJECT
@@ -24,4 +24,4 @@ private:
     toolkit::Services &services_;
 };
 
-} // namespace quelb::decoders
+} // namespace quelb::programwindows

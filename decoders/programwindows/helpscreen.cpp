@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QGridLayout>
 
-namespace quelb::decoders {
+namespace quelb::programwindows {
 
 namespace {
 QPushButton *boldButton(const QString &text, QWidget *parent)
@@ -48,4 +48,4 @@ HelpScreen::HelpScreen(toolkit::Services &services, const QString &caption, cons
     connect(Command6, &QPushButton::clicked, this, &QWidget::hide);
 }
 
-} // namespace quelb::decoders
+} // namespace quelb::programwindows

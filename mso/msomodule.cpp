@@ -272,8 +272,9 @@ void MsoModule::Command20Click()
 
 void MsoModule::SizeListClick()
 {
-    if (Capturing || (toolkit::LongOperation::running() && InitDone)) {
-        // The library streams into (or tests with) the buffers this would free.
+    // An Open and the start-up make the buffers through here while they hold
+    // their long operation; only a capture writing the buffers keeps them.
+    if (CaptureWritesBuffers()) {
         restoreSelection(msoForm().SizeList, instrument::sizeEntryOf(NumberOfSamples));
         return;
     }

@@ -31,6 +31,7 @@ int main(int argc, char *argv[])
                                        {QStringLiteral("Logic Analyzer"), 24}});
     splash.Load([&form]() -> QWidget * {
         form.Load();
+        form.Timer2.start();   // the pod watch, from the end of the start-up on
         return &form;
     });
     return QApplication::exec();

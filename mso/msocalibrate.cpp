@@ -19,6 +19,9 @@ namespace {
 
 const QString StopFirst = QStringLiteral("Stop the Oscilloscope by pressing the STOP button before calibrating");
 
+// A broken or late calibration capture is one failed attempt of these.
+constexpr int CaptureAttempts = 5;
+
 // A value as the messages show it: a single's general form, no leading blank.
 QString shown(float v)
 {
@@ -147,6 +150,14 @@ void MsoModule::GainClick()
         if (!endRequested_)
             services().messageBox(owner, QStringLiteral("Calibration capture failed"));
     };
+    // A loaded computer may break one capture's stream: the channel is
+    // measured again, the dialogue ends only when every attempt failed.
+    auto measure = [this](int16_t channel) -> std::optional<float> {
+        for (int attempt = 0; attempt < CaptureAttempts && !endRequested_; ++attempt)
+            if (const std::optional<float> average = MeasureChannelAverage(channel))
+                return average;
+        return std::nullopt;
+    };
 
     float zero[2] = {};
     const char *names[2] = {"CH1", "CH2"};
@@ -154,7 +165,7 @@ void MsoModule::GainClick()
     const uint32_t zeroAddress[2] = {104, 108};
     for (int c = 0; c < 2; ++c) {
         services().messageBox(owner, QStringLiteral("Connect %1 to GND and press OK").arg(names[c]));
-        const std::optional<float> z = MeasureChannelAverage(codes[c]);
+        const std::optional<float> z = measure(codes[c]);
         if (!z)
             return failed();
         zero[c] = *z;
@@ -167,7 +178,7 @@ void MsoModule::GainClick()
     QString lastVolts;
     for (int c = 0; c < 2; ++c) {
         services().messageBox(owner, QStringLiteral("Connect %1 to 9V source and press OK.").arg(names[c]));
-        const std::optional<float> m = MeasureChannelAverage(codes[c]);
+        const std::optional<float> m = measure(codes[c]);
         if (!m)
             return failed();
         const QString entered = services().inputBox(owner, QStringLiteral("Enter the actual Voltage input (via multimeter)"),

@@ -97,7 +97,7 @@ void MsoDisplay::RefreshDisplay(MsoModule &m)
     m.LevelHairlineShown = false;
     display::ReadZoomMirrors(m);
     display::KeepCentreInBuffer(m, w, m.NumberOfSamples);
-    if (m.Capturing || m.LogicBuffer == nullptr)
+    if (m.CaptureWritesBuffers() || m.LogicBuffer == nullptr)
         columns_.Empty(w);
     else
         columns_.Compute(m.LogicBuffer, m, w);
@@ -201,7 +201,7 @@ void MsoDisplay::DrawScopeTrace(MsoModule &m)
     columnMin_.assign(static_cast<size_t>(w), NoSample);
     columnMax_.assign(static_cast<size_t>(w), NoSample);
     const uint32_t zoom = static_cast<uint32_t>(std::max(numtext::roundHalfEven(s * 1024.0), 1.0));
-    if (!m.Capturing && m.ScopeBuffer != nullptr && w > 0)
+    if (!m.CaptureWritesBuffers() && m.ScopeBuffer != nullptr && w > 0)
         ScaleScopeDataToScreenNew(m.ScopeBuffer, columnMin_.data(), columnMax_.data(), m.ScreenStart,
                                   static_cast<uint32_t>(w), zoom);
 

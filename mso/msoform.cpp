@@ -219,9 +219,9 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
     MsoModule *m = &mso_;
     connect(Gain, &QAction::triggered, this, [m] { m->GainClick(); });
     connect(MenuText, &QAction::triggered, this, [m] { m->ExportCaptureText(); });
+    // The watch is started by the program once its start-up has run.
     Timer2.setInterval(500);
     connect(&Timer2, &QTimer::timeout, this, [m] { m->Timer2Timer(); });
-    Timer2.start();
     connect(Command20, &QPushButton::clicked, this, [m] { m->Command20Click(); });
     connect(Ch1Offset, &QScrollBar::valueChanged, this, [m] { m->Ch1OffsetChange(); });
     connect(VScroll1, &QScrollBar::valueChanged, this, [m] { m->VScroll1Change(); });

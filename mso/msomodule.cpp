@@ -225,8 +225,9 @@ calibration::ScopeCorrection MsoModule::ChannelCorrection() const
 void MsoModule::Timer2Timer()
 {
     // One owner of pod activity: a start-up, speed test or capture in
-    // progress keeps the watch out.
-    if (Capturing || toolkit::LongOperation::running())
+    // progress keeps the watch out, and so does the Load's start-up not yet
+    // run (a pod found before it would get a second start-up and buffers).
+    if (StartUps == 0 || Capturing || toolkit::LongOperation::running())
         return;
     const bool was = InitDone;
     const int32_t n = NewEnumeratePods(nullptr);
@@ -271,8 +272,9 @@ void MsoModule::Command20Click()
 
 void MsoModule::SizeListClick()
 {
-    if (Capturing || (toolkit::LongOperation::running() && InitDone)) {
-        // The library streams into (or tests with) the buffers this would free.
+    // An Open and the start-up make the buffers through here while they hold
+    // their long operation; only a capture writing the buffers keeps them.
+    if (CaptureWritesBuffers()) {
         restoreSelection(msoForm().SizeList, instrument::sizeEntryOf(NumberOfSamples));
         return;
     }

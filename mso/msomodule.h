@@ -111,6 +111,8 @@ public:
     virtual void GainClick();
     // A calibration capture is being polled (no other pod activity meanwhile).
     bool CalibrationCapturing() const { return calibrationCapture_; }
+    // A capture of either kind writes the buffers: nothing may read or free them.
+    bool CaptureWritesBuffers() const { return Capturing || calibrationCapture_; }
     // File > "Exort To Text File": the samples between the time cursors.
     virtual void ExportCaptureText();
 

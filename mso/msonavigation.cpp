@@ -25,6 +25,9 @@ void MsoModule::XWindowMouseDown(int button, double x)
 
 void MsoModule::InstaMeasure(int index, double x)
 {
+    // A calibration capture writes the buffers with Capturing false.
+    if (CaptureWritesBuffers())
+        return;
     if (index == AnalogTraceIndex)
         InstaMeasureAnalog(x);
     else

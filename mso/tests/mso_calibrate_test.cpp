@@ -4,11 +4,13 @@
 
 #include "analogscale.h"
 #include "calibration.h"
+#include "colors.h"
 #include "numtext.h"
 #include "podsim/signals.h"
 
 #include <QAction>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -180,6 +182,32 @@ TEST_F(MsoCalibrate, RunAndTheFileAndPodControlsHeldDuringTheCalibrationCapture)
     EXPECT_TRUE(form->SaveAsMenu->isEnabled());
 }
 
+TEST_F(MsoCalibrate, RedrawsAndInstaMeasureReadNoBufferDuringTheCalibrationCapture)
+{
+    bool checked = false;
+    services.onMessageBox = [&] {
+        if (checked || !services.messages.last().startsWith("Connect CH1 to GND"))
+            return;
+        // The capture starts after this box; redraw and measure inside its poll.
+        QTimer::singleShot(0, form.get(), [&] {
+            checked = true;
+            ASSERT_TRUE(module->CalibrationCapturing());
+            module->DataValid = true;
+            module->RefreshDisplay();
+            const QImage analog = form->Analog.Wave8->image();
+            for (const auto &[x, y] : {std::pair{0, 0}, {analog.width() - 1, analog.height() - 1}})
+                EXPECT_EQ(analog.pixelColor(x, y), quelb::toolkit::bgrColor(0xFF00)) << "no samples drawn";
+            form->InstaByte->setChecked(true);
+            const QImage logic = form->Display.Wave[0]->image();
+            module->WaveMouseMoveEvent(0, 0, 100, 5);
+            EXPECT_EQ(form->Display.Wave[0]->image(), logic) << "no byte measured";
+        });
+    };
+    services.inputAnswers = {"9", "9"};
+    form->Gain->trigger();
+    EXPECT_TRUE(checked);
+}
+
 TEST_F(MsoCalibrate, APodThatNeverDeliversEndsTheDialogue)
 {
     pod->setAnalog(0, podsim::dcVolts(0));
@@ -207,6 +235,50 @@ TEST_F(MsoCalibrate, ExitDuringTheCalibrationCaptureStopsItSilently)
     form->Gain->trigger();
     EXPECT_EQ(services.endRequests, 1);
     EXPECT_EQ(services.messages, QStringList{"Connect CH1 to GND and press OK"});
+}
+
+// Counts the calibration captures; beforeEach runs before each.
+class CountingModule : public MsoModule {
+public:
+    using MsoModule::MsoModule;
+    std::optional<float> MeasureChannelAverage(int16_t channel) override
+    {
+        ++measurements;
+        beforeEach();
+        return MsoModule::MeasureChannelAverage(channel);
+    }
+    int measurements = 0;
+    std::function<void()> beforeEach = [] {};
+};
+
+class MsoCalibrateAttempts : public MsoCalibrate {
+protected:
+    std::unique_ptr<MsoModule> makeModule() override { return std::make_unique<CountingModule>(services); }
+    CountingModule &counting() { return static_cast<CountingModule &>(*module); }
+};
+
+TEST_F(MsoCalibrateAttempts, ABrokenCaptureIsOneFailedAttemptOfFive)
+{
+    struct Case { int broken; int measurements; const char *last; };
+    const Case cases[] = {{4, 4 + 4, "CH2 Slope "}, {5, 5, "Calibration capture failed"}};
+    for (const Case &c : cases) {
+        counting().measurements = 0;
+        // The first captures' streams break (or never end), the rest deliver.
+        counting().beforeEach = [&] {
+            const bool breaks = counting().measurements <= c.broken;
+            podsim::CaptureModel model = podsim::captureModel();
+            model.pacing = breaks ? podsim::Pacing::RealTime : podsim::Pacing::AsFastAsRead;
+            model.hostBytesPerSecond = breaks ? 1 : 0;
+            podsim::setCaptureModel(model);
+            services.tickStep = breaks ? 100 : 0;
+        };
+        services.messages.clear();
+        services.inputAnswers = {"9", "9"};
+        form->Gain->trigger();
+        EXPECT_EQ(counting().measurements, c.measurements) << c.broken;
+        ASSERT_FALSE(services.messages.isEmpty());
+        EXPECT_TRUE(services.messages.last().startsWith(c.last)) << services.messages.last().toStdString();
+    }
 }
 
 } // namespace

@@ -181,6 +181,47 @@ TEST_F(MsoFiles, AnUnusableFileChangesNothing)
     }
 }
 
+TEST_F(MsoFiles, OpenMakesTheBuffersOfTheFilesSize)
+{
+    ASSERT_GE(form->SizeList->count(), 2);
+    const auto selectSize = [this](int entry) {
+        form->SizeList->setCurrentIndex(entry);
+        module->SizeListClick();
+        for (int32_t i = 0; i < module->NumberOfSamples; ++i)
+            module->ScopeBuffer[i] = static_cast<uint8_t>(i * 7);
+    };
+    selectSize(1);
+    save(path("two.qdc"));
+    selectSize(0);
+    save(path("one.qdc"));
+    // A count a little short of the buffer it is read into.
+    QByteArray bytes = contents(path("one.qdc"));
+    qToLittleEndian<uint32_t>(1048574, bytes.data() + 161);
+    QFile shortFile(path("short.qdc"));
+    ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly));
+    shortFile.write(bytes);
+    shortFile.close();
+
+    // In turn, each from the state the one before left.
+    struct Step { const char *file; int sizeBefore; int32_t samples; int entry; };
+    const Step steps[] = {
+        {"two.qdc", 0, 2031616, 1},     // larger than the buffers
+        {"one.qdc", 1, 1048576, 0},     // smaller
+        {"short.qdc", -1, 1048574, 0},
+        {"one.qdc", -1, 1048576, 0},    // the program's own file after the short one
+    };
+    for (const Step &step : steps) {
+        if (step.sizeBefore >= 0)
+            selectSize(step.sizeBefore);
+        services.messages.clear();
+        open(path(step.file));
+        EXPECT_TRUE(services.messages.isEmpty()) << step.file << ": " << services.messages.join("|").toStdString();
+        EXPECT_EQ(module->NumberOfSamples, step.samples) << step.file;
+        EXPECT_EQ(form->SizeList->currentIndex(), step.entry) << step.file;
+        EXPECT_EQ(ScopeData(step.samples / 2), uint8_t(step.samples / 2 * 7)) << step.file;
+    }
+}
+
 TEST_F(MsoFiles, CancelledOpenNamesNoFile)
 {
     form->Command18->click();

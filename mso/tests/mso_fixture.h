@@ -27,7 +27,7 @@ protected:
         services.tickStep = 10;   // waits pass without real waiting
         module = makeModule();
         form = std::make_unique<MsoForm>(*module);
-        form->Timer2.stop();      // the tests tick the watch themselves
+        EXPECT_FALSE(form->Timer2.isActive()) << "the watch starts after the load";   // tests tick it
     }
 
     void TearDown() override

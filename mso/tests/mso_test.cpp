@@ -120,6 +120,15 @@ TEST_F(MsoOnPod, WatchFollowsThePodOutAndBackIn)
     EXPECT_FALSE(pod->requestLog().empty()) << "the calibration is read again";
 }
 
+TEST_F(MsoOnPod, WatchTickBeforeTheLoadStartsNothing)
+{
+    module->Timer2Timer();
+    EXPECT_EQ(module->StartUps, 0);
+    EXPECT_EQ(module->LogicBuffer, nullptr);
+    form->Load();
+    EXPECT_EQ(module->StartUps, 1) << "one start-up, one buffer pair";
+}
+
 TEST_F(MsoOnPod, WatchTickDuringTheStartUpDoesNotStartAnother)
 {
     QTimer::singleShot(0, form.get(), [this] { module->Timer2Timer(); });

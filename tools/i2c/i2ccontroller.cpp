@@ -99,12 +99,18 @@ I2CController::I2CController(toolkit::Services &services) : ToolWindow(services,
     QPalette red = I2CText->palette();
     red.setColor(QPalette::Text, QColor(255, 0, 0));
     I2CText->setPalette(red);
-    I2CText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // No horizontal scroll bar: long lines wrap at the box's edge.
+    I2CText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    I2CText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Label4 = toolkit::placedLabel(central, QStringLiteral("View the I2C script processing here"), 5520, 0, 2775, 495);
     Label4->setWordWrap(true);
     OutputView = toolkit::place(new QPlainTextEdit(central), 5520, 480, 2775, 9615);
     OutputView->setReadOnly(true);
     OutputView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A fixed-pitch font, so the bytes of the output stand in columns.
+    QFont fixedPitch(QStringLiteral("Courier New"), 9);
+    fixedPitch.setStyleHint(QFont::TypeWriter);
+    OutputView->setFont(fixedPitch);
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
     MenuNew = file->addAction(QStringLiteral("New I2C Script"));

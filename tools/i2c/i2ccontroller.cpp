@@ -2,6 +2,7 @@
 
 #include "colors.h"
 #include "controls.h"
+#include "fittedtext.h"
 #include "logfile.h"
 #include "logfileprocs.h"
 
@@ -34,7 +35,12 @@ protected:
         initStyleOption(&option);
         option.text.clear();
         painter.drawControl(QStyle::CE_PushButton, option);
-        painter.drawText(rect().adjusted(3, 3, -3, -3), Qt::AlignCenter | Qt::TextWordWrap, text());
+        // Smaller when the wrapped lines would not fit the button's height.
+        const QRect area = rect().adjusted(3, 3, -3, -3);
+        QFont fitted = font();
+        fitted.setPointSizeF(toolkit::fittingPointSize(font(), text(), area.size()));
+        painter.setFont(fitted);
+        painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text());
     }
 };
 
@@ -61,8 +67,9 @@ I2CController::I2CController(toolkit::Services &services) : ToolWindow(services,
     StartButton = button(QStringLiteral("Start"), frame1, 120, 240, 855, 615);
     Command3 = button(QStringLiteral("Stop"), frame1, 1080, 240, 855, 615);
     auto *frame2 = toolkit::place(new toolkit::Frame(QStringLiteral("Byte Sent to Slaves"), central), 360, 2040, 2175, 2055);
-    Label1 = toolkit::placedLabel(frame2, QStringLiteral("Slave Addr in Hex"), 120, 240, 1455, 375);
-    Slave = toolkit::place(new QLineEdit(QStringLiteral("A0"), frame2), 1560, 240, 375, 285);
+    // The address box stands clear of the caption's end.
+    Label1 = toolkit::placedLabel(frame2, QStringLiteral("Slave Addr in Hex"), 120, 240, 1560, 375);
+    Slave = toolkit::place(new QLineEdit(QStringLiteral("A0"), frame2), 1695, 240, 375, 285);
     Command4 = button(QStringLiteral("Slave Address + Read"), frame2, 120, 600, 855, 615);
     Command2 = button(QStringLiteral("Slave Address +  Write"), frame2, 1080, 600, 855, 615);
     Command5 = button(QStringLiteral("Data"), frame2, 120, 1320, 855, 615);

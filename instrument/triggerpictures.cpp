@@ -29,10 +29,12 @@ QIcon drawTriggerPicture(TriggerCondition condition, int size)
         p.drawPolyline(QPolygon({{left, top}, {middle, top}, {middle, bottom}, {right, bottom}}));
         break;
     case DontCare:
-        // Either level: a grey X between the high and the low line.
+        // Either level: a grey X between the high and the low line, as wide
+        // as they are on a small picture.
+        const int inset = penWidth > 1 ? 2 : 0;
         p.setPen(QPen(penWidth > 1 ? Qt::gray : Qt::darkGray, penWidth));
-        p.drawLine(left + 2, top, right - 2, bottom);
-        p.drawLine(left + 2, bottom, right - 2, top);
+        p.drawLine(left + inset, top, right - inset, bottom);
+        p.drawLine(left + inset, bottom, right - inset, top);
         break;
     }
     return QIcon(picture);

@@ -3,6 +3,7 @@
 #include "decoderframe.h"
 
 #include "colors.h"
+#include "fittedtext.h"
 #include "form1.h"
 #include "timetext.h"
 #include "wait.h"
@@ -62,7 +63,7 @@ DecoderWindow::~DecoderWindow() = default;
 
 QComboBox *DecoderWindow::channelList(bool withNone)
 {
-    auto *list = new QComboBox(this);
+    auto *list = new toolkit::DropDownList(this);
     const instrument::Form1 &form = module_.form();
     for (size_t k = 0; k < 8; ++k)
         list->addItem(form.SignalLabel[k]->text());

@@ -32,8 +32,9 @@ QGroupBox *optionFrame(QWidget *owner, const QString &caption, std::initializer_
 // A list with its label above it.
 void addLabelled(QGridLayout *grid, int column, const QString &label, QWidget *control, QWidget *owner)
 {
-    grid->addWidget(new QLabel(label, owner), 0, column);
-    grid->addWidget(control, 1, column);
+    // A taller neighbour stretches both rows: the caption stays on its control.
+    grid->addWidget(new QLabel(label, owner), 0, column, Qt::AlignBottom);
+    grid->addWidget(control, 1, column, Qt::AlignTop);
 }
 
 decode::DisplayMode displayMode(const QRadioButton *ascii, const QRadioButton *hex)

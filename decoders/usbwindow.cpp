@@ -5,8 +5,6 @@
 #include "numtext.h"
 #include "wjmodule.h"
 
-#include <QResizeEvent>
-
 namespace quelb::decoders {
 
 namespace {
@@ -51,17 +49,10 @@ USB::USB(instrument::WJModule &module, QWidget *owner, Edition edition)
     grid->addWidget(SOF, 0, 3);
     grid->addWidget(Label2, 1, 3);
     grid->addWidget(Addr, 1, 4);
-    // Both scroll bars.
+    // Both scroll bars; the text box follows the window's width through the
+    // frame's layout (a width set from the window's would grow the window).
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-}
-
-void USB::resizeEvent(QResizeEvent *event)
-{
-    // The older window's text box keeps its width.
-    if (edition_ == Edition::LogicAnalyzer)
-        Text1->setFixedWidth(event->size().width() - toolkit::twips(240));
-    DecoderWindow::resizeEvent(event);
 }
 
 std::string USB::DemoText() const { return decode::usbDemoText(); }

@@ -32,7 +32,6 @@ protected:
     void TakeMasks() override;
     void ReadOptions() override;
     decode::DecodeResult DecodeSamples() override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     const Edition edition_;

@@ -2,6 +2,7 @@
 
 #include "colors.h"
 #include "controls.h"
+#include "fittedtext.h"
 #include "dvmmodule.h"
 #include "frmsplash.h"
 
@@ -39,7 +40,11 @@ QLabel *label(QWidget *parent, const QString &text, double points, uint32_t colo
 toolkit::PictureBox *readingBox(QWidget *parent, int left, int top)
 {
     auto *box = place(new toolkit::PictureBox(parent), left, top, 1335, 615);
-    box->setFont(meterFont(24));
+    // The widest reading fits before "Volts": the digits shrink where the
+    // machine's font draws them wider than the box.
+    QFont font = meterFont(24);
+    font.setPointSizeF(toolkit::fittingPointSize(font, QStringLiteral(" -10.00"), box->size()));
+    box->setFont(font);
     box->setBackColor(parent->palette().color(QPalette::Window));
     box->clear();
     return box;

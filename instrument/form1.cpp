@@ -2,6 +2,7 @@
 
 #include "captureview.h"
 #include "colors.h"
+#include "fittedtext.h"
 #include "windowsize.h"
 #include "triggerpictures.h"
 #include "wjmodule.h"
@@ -33,11 +34,10 @@ QLabel *titleLabel(QWidget *parent, const QString &text, double points, int left
     return l;
 }
 
-QComboBox *comboBox(QWidget *parent, bool editable, const QString &toolTip, int left, int top, int width, int height)
+// The lists offer fixed entries only: typing into them would do nothing.
+QComboBox *comboBox(QWidget *parent, const QString &toolTip, int left, int top, int width, int height)
 {
-    auto *box = place(new QComboBox(parent), left, top, width, height);
-    box->setEditable(editable);
-    box->setInsertPolicy(QComboBox::NoInsert);
+    auto *box = place(new toolkit::DropDownList(parent), left, top, width, height);
     box->setToolTip(toolTip);
     return box;
 }
@@ -88,7 +88,7 @@ Form1::Form1(WJModule &module, const Design &design) : module_(module), design_(
 
     // Pod choice and the program's name, bottom left.
     Label4 = label(client, QStringLiteral("Pod Number"), 120, 3240, 975, 255);
-    PodList = comboBox(client, true, QStringLiteral("Choose the Pod ID to use"), 120, 3480, 975, 315);
+    PodList = comboBox(client, QStringLiteral("Choose the Pod ID to use"), 120, 3480, 975, 315);
     Label5 = titleLabel(client, QStringLiteral("Quelb QV"), 18, 120, 3960, 2415, 375);
     Label6 = titleLabel(client, design.programLabel, 9.75, 120, 4320, 2535, 255);
     // The start-up log lies below the visible part of the window.
@@ -114,18 +114,19 @@ Form1::Form1(WJModule &module, const Design &design) : module_(module), design_(
 
     AcquisitionControl = place(new toolkit::Frame(design.controlFrame, client), 7440, 3360, 5415, 2055);
     QWidget *frame = AcquisitionControl;
-    Status = label(frame, QStringLiteral("Stopped"), 120, 720, 1335, 495);
+    // Long states wrap, and shrink when wrapping is not enough.
+    Status = place(new toolkit::StatusLabel(QStringLiteral("Stopped"), frame), 120, 720, 1335, 495);
     Status->setFrameStyle(QFrame::Box | QFrame::Plain);
-    Status->setAlignment(Qt::AlignCenter);
     toolkit::setBackColor(Status, toolkit::bgrColor(0xFF));
     QFont bold = Status->font();
     bold.setBold(true);
     Status->setFont(bold);
     Status->setToolTip(QStringLiteral("Acquisition Status"));
-    SizeList = comboBox(frame, true, QStringLiteral("Select the buffer size you want to use."), 1680, 240, 1815, 315);
-    Label2 = label(frame, QStringLiteral("at"), 3600, 240, 255, 255);
+    // Wide enough for "2115 Million Samples"; "at" moves right with it.
+    SizeList = comboBox(frame, QStringLiteral("Select the buffer size you want to use."), 1560, 240, 2055, 315);
+    Label2 = label(frame, QStringLiteral("at"), 3660, 240, 255, 255);
     Label2->setAlignment(Qt::AlignCenter);
-    RateList = comboBox(frame, false, QStringLiteral("Select the Sample Rate to sample the Pod signals"), 3960, 240, 1215, 315);
+    RateList = comboBox(frame, QStringLiteral("Select the Sample Rate to sample the Pod signals"), 3960, 240, 1215, 315);
 
     DisplayControl = place(new toolkit::Frame(QStringLiteral("Display Control"), client), 2760, 3360, 4575, 2055);
     Display = display::BuildDisplayPictures(client, DisplayControl);

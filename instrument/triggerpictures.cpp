@@ -5,32 +5,36 @@
 
 namespace quelb::instrument {
 
-QIcon drawTriggerPicture(TriggerCondition condition)
+QIcon drawTriggerPicture(TriggerCondition condition, int size)
 {
-    constexpr int Size = 21;
-    constexpr int Top = 5, Bottom = Size - 6, Left = 3, Right = Size - 4, Middle = Size / 2;
-    QPixmap picture(Size, Size);
+    // The levels sit a quarter in from the top and the bottom; small pictures
+    // draw one-pixel lines, which scaling down would only blur.
+    const int top = size / 4, bottom = size - 1 - size / 4, left = size / 7, right = size - 1 - size / 7;
+    const int middle = size / 2, penWidth = size >= 16 ? 2 : 1;
+    QPixmap picture(size, size);
     picture.fill(Qt::white);
     QPainter p(&picture);
-    p.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    p.setPen(QPen(Qt::black, penWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     switch (condition) {
     case High:
-        p.drawLine(Left, Top, Right, Top);
+        p.drawLine(left, top, right, top);
         break;
     case Low:
-        p.drawLine(Left, Bottom, Right, Bottom);
+        p.drawLine(left, bottom, right, bottom);
         break;
     case Rise:
-        p.drawPolyline(QPolygon({{Left, Bottom}, {Middle, Bottom}, {Middle, Top}, {Right, Top}}));
+        p.drawPolyline(QPolygon({{left, bottom}, {middle, bottom}, {middle, top}, {right, top}}));
         break;
     case Fall:
-        p.drawPolyline(QPolygon({{Left, Top}, {Middle, Top}, {Middle, Bottom}, {Right, Bottom}}));
+        p.drawPolyline(QPolygon({{left, top}, {middle, top}, {middle, bottom}, {right, bottom}}));
         break;
     case DontCare:
-        // Either level: a grey X between the high and the low line.
-        p.setPen(QPen(Qt::gray, 2));
-        p.drawLine(Left + 2, Top, Right - 2, Bottom);
-        p.drawLine(Left + 2, Bottom, Right - 2, Top);
+        // Either level: a grey X between the high and the low line, as wide
+        // as they are on a small picture.
+        const int inset = penWidth > 1 ? 2 : 0;
+        p.setPen(QPen(penWidth > 1 ? Qt::gray : Qt::darkGray, penWidth));
+        p.drawLine(left + inset, top, right - inset, bottom);
+        p.drawLine(left + inset, bottom, right - inset, top);
         break;
     }
     return QIcon(picture);

@@ -7,6 +7,8 @@
 
 namespace quelb::instrument {
 
-QIcon drawTriggerPicture(TriggerCondition condition);
+// A square picture of size pixels; the trigger buttons use 21, the pulse
+// counter's gate buttons 11.
+QIcon drawTriggerPicture(TriggerCondition condition, int size = 21);
 
 } // namespace quelb::instrument

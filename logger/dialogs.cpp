@@ -184,18 +184,20 @@ void SearchForm::Search()
 PrintDialog::PrintDialog(MainForm &form) : QDialog(&form), form_(form)
 {
     fixedDialog(this, QStringLiteral("Print Log Data"), 3900, 2100);
+    // The captions take the width up to their boxes, which hold five digits
+    // and stand further right, so the whole caption shows.
     Label1 = new QLabel(QStringLiteral("Start Printing from Sample"), this);
-    Label1->setGeometry(twipsRect(240, 480, 2000, 255));
+    Label1->setGeometry(twipsRect(120, 480, 2640, 255));
     Label2 = new QLabel(QStringLiteral("Stop Printing at Sample"), this);
-    Label2->setGeometry(twipsRect(240, 960, 2000, 255));
+    Label2->setGeometry(twipsRect(120, 960, 2640, 255));
     StartValue = new QLineEdit(this);
-    StartValue->setGeometry(twipsRect(2280, 360, 855, 405));
+    StartValue->setGeometry(twipsRect(2760, 360, 735, 405));
     StopValue = new QLineEdit(this);
-    StopValue->setGeometry(twipsRect(2280, 840, 855, 405));
+    StopValue->setGeometry(twipsRect(2760, 840, 735, 405));
     UpDown1 = new toolkit::UpDown(0, 65535, this);
-    UpDown1->setGeometry(twipsRect(3120, 360, 240, 405));
+    UpDown1->setGeometry(twipsRect(3480, 360, 240, 405));
     UpDown2 = new toolkit::UpDown(0, 65535, this);
-    UpDown2->setGeometry(twipsRect(3120, 840, 240, 405));
+    UpDown2->setGeometry(twipsRect(3480, 840, 240, 405));
     OKButton = button(QStringLiteral("Print"), this, twipsRect(600, 1440, 1215, 375));
     CancelButton = button(QStringLiteral("Cancel"), this, twipsRect(2040, 1440, 1215, 375));
     // Each up-down steps the number in the box beside it.

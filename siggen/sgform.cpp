@@ -45,6 +45,10 @@ SGForm::SGForm(SGModule &module)
     for (QWidget *control : client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         control->move(control->x(), control->y() + twips(ToolbarHeight));
     DisplayControl->resize(DisplayControl->width(), twips(2295));
+    // The toolbar pushes these two frames below the window's fixed height; the
+    // toolbar and the menus hold their commands.
+    InstaMeasure->hide();
+    FileControl->hide();
     for (toolkit::PictureBox *trace : Display.Wave)
         trace->setBackColor(palette().color(QPalette::Base));
 

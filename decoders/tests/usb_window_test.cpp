@@ -15,6 +15,7 @@
 #include "podsim/sim.h"
 #include "quelbpod/quelbpod.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
 #include <gtest/gtest.h>
@@ -115,8 +116,27 @@ TEST_F(UsbWindow, OpensFromTheViewMenuWithItsDefaults)
     EXPECT_TRUE(usb->FS->isChecked());
     EXPECT_TRUE(usb->SOF->isChecked());
     EXPECT_EQ(usb->Addr->text(), "");
-    usb->resize(900, 500);
-    EXPECT_EQ(usb->Text1->width(), 900 - 16);
+}
+
+// Left alone, the window keeps its size; widened by the user, the text box
+// widens with it and the window then stays as the user left it.
+TEST_F(UsbWindow, KeepsItsSizeAndItsTextBoxFollowsTheWidth)
+{
+    decoders::installDecoderWindows(*form, *module);
+    form->USBDecode->trigger();
+    auto *usb = qobject_cast<decoders::USB *>(form->USB->window());
+    ASSERT_NE(usb, nullptr);
+    const auto settledSize = [usb] {
+        for (int turn = 0; turn < 300; ++turn)
+            QCoreApplication::processEvents();
+        return usb->size();
+    };
+    const QSize shown = usb->size();
+    EXPECT_EQ(settledSize(), shown);
+    const int textWidth = usb->Text1->width();
+    usb->resize(shown.width() + 120, shown.height());
+    EXPECT_EQ(settledSize(), QSize(shown.width() + 120, shown.height()));
+    EXPECT_EQ(usb->Text1->width(), textWidth + 120);
 }
 
 TEST_F(UsbWindow, DecodesTheCapturedSceneAtBothSpeeds)

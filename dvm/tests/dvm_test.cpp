@@ -143,6 +143,7 @@ TEST_F(Dvm, ReadingsOfAnalogSourcesAndTheWindow)
         {podsim::dcVolts(volts(192)), " 5.0"},
         {podsim::dcVolts(volts(130)), " 0.16"},
         {podsim::dcVolts(volts(0)), " -10.0"},
+        {podsim::dcVolts(volts(31)), " -7.58"},
         {podsim::sineVolts(4, 10000, 2.5), " 2.5"},   // a sine reads as its offset
     };
     const size_t n = std::size(cases);
@@ -154,7 +155,11 @@ TEST_F(Dvm, ReadingsOfAnalogSourcesAndTheWindow)
         EXPECT_EQ(module->Ch1Text, cases[i].text) << i;
         EXPECT_EQ(module->Ch2Text, cases[(i + 1) % n].text) << i;
         EXPECT_FALSE(module->Capturing);
+        // The whole reading shows in its box, which ends before "Volts".
+        EXPECT_LE(QFontMetrics(form->CH1->font()).horizontalAdvance(module->Ch1Text), form->CH1->width()) << i;
     }
+    EXPECT_LE(form->CH1->geometry().right(), form->Label5->geometry().left());
+    EXPECT_LE(form->CH2->geometry().right(), form->Label6->geometry().left());
     EXPECT_TRUE(services.messages.isEmpty()) << services.messages.join('\n').toStdString();
     EXPECT_GE(module->DurText.trimmed().toInt(), 0);
 

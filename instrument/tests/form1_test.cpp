@@ -7,7 +7,9 @@
 #include "podsim/capture.h"
 #include "podsim/sim.h"
 
+#include <QAbstractItemView>
 #include <QSettings>
+#include <QStyleOptionComboBox>
 
 using namespace quelb::instrument;
 using quelb::toolkit::WindowTest;
@@ -162,6 +164,33 @@ TEST_F(LogicAnalyzer, SizeListRemakesTheBufferAndRefillsToTheSameEntry)
     module->FillRateAndSizeLists();
     EXPECT_EQ(form->SizeList->currentIndex(), 1);
     EXPECT_EQ(module->NumberOfSamples, 2031616);
+}
+
+// The lists offer fixed entries: no typing, and every entry shows whole in the
+// box and in the open list, up to the largest pod's 2115 million samples.
+TEST_F(LogicAnalyzer, ListsTakeNoTypingAndShowTheirEntriesWhole)
+{
+    form->Load();
+    module->MaxSamples = 2115 * 1000000;
+    module->NumberOfSamples = 1048576;
+    module->FillRateAndSizeLists();
+    ASSERT_EQ(form->SizeList->count(), 2115);
+    form->show();
+    for (QComboBox *list : {form->PodList, form->SizeList, form->RateList}) {
+        EXPECT_FALSE(list->isEditable());
+        int widest = 0;
+        for (int i = 0; i < list->count(); ++i)
+            widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->itemText(i)));
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        const QRect field =
+            list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+        EXPECT_LE(widest, field.width()) << list->toolTip().toStdString();
+        list->showPopup();
+        const int entryMargins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+        EXPECT_LE(widest + entryMargins, list->view()->viewport()->width()) << list->toolTip().toStdString();
+        list->hidePopup();
+    }
 }
 
 TEST_F(LogicAnalyzer, PodAndSizeChoicesAreRefusedWhileCapturing)

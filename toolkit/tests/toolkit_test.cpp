@@ -1,5 +1,6 @@
 #include "colors.h"
 #include "controls.h"
+#include "fittedtext.h"
 #include "modelesswindow.h"
 #include "picturebox.h"
 #include "printwindow.h"
@@ -279,4 +280,40 @@ TEST_F(Toolkit, ModelessWindowIsOneInstanceAndItsEntriesWaitForIt)
     button.click();
     EXPECT_TRUE(window.window()->isVisible());
     EXPECT_EQ(made, 1);
+}
+
+// The capture programs' status label at its design size: every state's text
+// shows whole, and in a colour that reads on each of the status colours.
+TEST_F(Toolkit, StatusLabelShowsEveryStateWholeAndReadable)
+{
+    QWidget window;
+    StatusLabel label(QString(), &window);
+    label.setGeometry(twipsRect(120, 720, 1335, 495));
+    label.setFrameStyle(QFrame::Box | QFrame::Plain);
+    QFont bold = label.font();
+    bold.setBold(true);
+    label.setFont(bold);
+    const QRect area = label.contentsRect().adjusted(1, 0, -1, 0);
+    for (const char *state : {"Stopped", "Running Speed Test", "Waiting for Trigger", "Triggered - Storing Data",
+                              "Triggered - Generating Data"}) {
+        QFont fitted = bold;
+        fitted.setPointSizeF(fittingPointSize(bold, QString::fromLatin1(state), area.size()));
+        const QRect needed = QFontMetrics(fitted).boundingRect(area, Qt::AlignCenter | Qt::TextWordWrap, state);
+        EXPECT_TRUE(area.contains(needed)) << state;
+    }
+
+    const struct {
+        uint32_t back;
+        QColor text;
+    } colours[] = {{0xFF0000, Qt::white}, {0xFFFF00, Qt::black}, {0xFF, Qt::black}, {0xFF00, Qt::black}};
+    label.setText(QStringLiteral("Waiting for Trigger"));
+    for (const auto &c : colours) {
+        setBackColor(&label, bgrColor(c.back));
+        const QImage picture = label.grab().toImage().copy(area);
+        int textPixels = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                textPixels += QColor(picture.pixel(x, y)) == c.text;
+        EXPECT_GT(textPixels, 20) << std::hex << c.back;
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "colors.h"
 #include "controls.h"
+#include "fittedtext.h"
 
 #include <quelbpod/quelbpod.h>
 
@@ -57,7 +58,7 @@ FrequencyGenerator::FrequencyGenerator(toolkit::Services &services)
     Label7 = PlainLabel(QStringLiteral(" Quelb QV  Frequency Generator"), central);
     Label7->setFont(QFont(QStringLiteral("Arial"), 26.25, QFont::Bold));
     grid->addWidget(Label7, 0, 0, 1, 2);
-    Combo1 = new QComboBox(central);
+    Combo1 = new toolkit::DropDownList(central);
     for (const FrequencySet &set : FrequencySets)
         Combo1->addItem(QString::fromLatin1(set.listText));
     grid->addWidget(Combo1, 1, 0, 1, 2);
@@ -69,6 +70,11 @@ FrequencyGenerator::FrequencyGenerator(toolkit::Services &services)
     }
     NowOn = PlainLabel(QStringLiteral("The Quelb Pod is now generating these frequencies"), central);
     NowOn->setAlignment(Qt::AlignCenter);
+    // Its room is kept while it is hidden: the window never has to grow to
+    // show it, so it shows whole however the window system answers a resize.
+    QSizePolicy keepRoom = NowOn->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    NowOn->setSizePolicy(keepRoom);
     NowOn->hide();
     grid->addWidget(NowOn, 10, 0, 1, 2);
     // Activated, not changed: choosing the running set again loads it again.

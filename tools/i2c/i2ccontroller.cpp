@@ -2,6 +2,7 @@
 
 #include "colors.h"
 #include "controls.h"
+#include "fittedtext.h"
 #include "logfile.h"
 #include "logfileprocs.h"
 
@@ -34,7 +35,12 @@ protected:
         initStyleOption(&option);
         option.text.clear();
         painter.drawControl(QStyle::CE_PushButton, option);
-        painter.drawText(rect().adjusted(3, 3, -3, -3), Qt::AlignCenter | Qt::TextWordWrap, text());
+        // Smaller when the wrapped lines would not fit the button's height.
+        const QRect area = rect().adjusted(3, 3, -3, -3);
+        QFont fitted = font();
+        fitted.setPointSizeF(toolkit::fittingPointSize(font(), text(), area.size()));
+        painter.setFont(fitted);
+        painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text());
     }
 };
 
@@ -61,8 +67,9 @@ I2CController::I2CController(toolkit::Services &services) : ToolWindow(services,
     StartButton = button(QStringLiteral("Start"), frame1, 120, 240, 855, 615);
     Command3 = button(QStringLiteral("Stop"), frame1, 1080, 240, 855, 615);
     auto *frame2 = toolkit::place(new toolkit::Frame(QStringLiteral("Byte Sent to Slaves"), central), 360, 2040, 2175, 2055);
-    Label1 = toolkit::placedLabel(frame2, QStringLiteral("Slave Addr in Hex"), 120, 240, 1455, 375);
-    Slave = toolkit::place(new QLineEdit(QStringLiteral("A0"), frame2), 1560, 240, 375, 285);
+    // The address box stands clear of the caption's end.
+    Label1 = toolkit::placedLabel(frame2, QStringLiteral("Slave Addr in Hex"), 120, 240, 1560, 375);
+    Slave = toolkit::place(new QLineEdit(QStringLiteral("A0"), frame2), 1695, 240, 375, 285);
     Command4 = button(QStringLiteral("Slave Address + Read"), frame2, 120, 600, 855, 615);
     Command2 = button(QStringLiteral("Slave Address +  Write"), frame2, 1080, 600, 855, 615);
     Command5 = button(QStringLiteral("Data"), frame2, 120, 1320, 855, 615);
@@ -99,12 +106,18 @@ I2CController::I2CController(toolkit::Services &services) : ToolWindow(services,
     QPalette red = I2CText->palette();
     red.setColor(QPalette::Text, QColor(255, 0, 0));
     I2CText->setPalette(red);
-    I2CText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // No horizontal scroll bar: long lines wrap at the box's edge.
+    I2CText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    I2CText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Label4 = toolkit::placedLabel(central, QStringLiteral("View the I2C script processing here"), 5520, 0, 2775, 495);
     Label4->setWordWrap(true);
     OutputView = toolkit::place(new QPlainTextEdit(central), 5520, 480, 2775, 9615);
     OutputView->setReadOnly(true);
     OutputView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A fixed-pitch font, so the bytes of the output stand in columns.
+    QFont fixedPitch(QStringLiteral("Courier New"), 9);
+    fixedPitch.setStyleHint(QFont::TypeWriter);
+    OutputView->setFont(fixedPitch);
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("File"));
     MenuNew = file->addAction(QStringLiteral("New I2C Script"));

@@ -19,6 +19,8 @@ constexpr uint32_t kRowColours[8] = {0x000000, 0x004080, 0x0000C0, 0x0080FF,
 // 6 Msps.
 constexpr uint32_t kCountRate = 67;
 constexpr int kDemoEdgesPerTick = 468;
+// The gate pictures, drawn at the size they are shown.
+constexpr int kGatePictureSize = 11;
 } // namespace
 
 QString PulseReadingText(int64_t count, int divisor)
@@ -41,8 +43,9 @@ GatePattern GatePatternOf(const std::array<uint8_t, 8> &states)
 
 PulseCounter::PulseCounter(toolkit::Services &services)
     : ToolWindow(services, QStringLiteral("Quelb QV Pulse Counter")),
-      High(instrument::drawTriggerPicture(instrument::High)), Low(instrument::drawTriggerPicture(instrument::Low)),
-      DontCare(instrument::drawTriggerPicture(instrument::DontCare))
+      High(instrument::drawTriggerPicture(instrument::High, kGatePictureSize)),
+      Low(instrument::drawTriggerPicture(instrument::Low, kGatePictureSize)),
+      DontCare(instrument::drawTriggerPicture(instrument::DontCare, kGatePictureSize))
 {
     setWindowTitle(QStringLiteral("Quelb QV Input Pulse Counter"));
     // Sizable, without a maximise box.
@@ -79,7 +82,7 @@ PulseCounter::PulseCounter(toolkit::Services &services)
         layout->addWidget(name);
         layout->addWidget(reading, 1);
         auto *gate = new QToolButton(central);
-        gate->setIconSize(QSize(11, 11));
+        gate->setIconSize(QSize(kGatePictureSize, kGatePictureSize));
         gate->setToolTip(QStringLiteral("Click here to change the trigger level or search level"));
         grid->addWidget(row, 1 + i, 0);
         grid->addWidget(gate, 1 + i, 1, Qt::AlignCenter);

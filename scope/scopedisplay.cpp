@@ -101,7 +101,7 @@ void ScopeDisplay::RefreshDisplay(ScopeModule &m)
                                      m.ShowXCursors};
     const display::MarkerRenderer x1{paletteColor(1), paletteColor(9), QStringLiteral("X1"), 8, true,
                                      m.ShowXCursors};
-    const auto column = [&m](int32_t sample) { return (sample - m.ScreenStart) / m.ScaleP; };
+    const auto column = [&m](int32_t sample) { return (static_cast<double>(sample) - m.ScreenStart) / m.ScaleP; };
     trigger.Draw(traces, strip, column(m.TriggerSample), w);
     x2.Draw(traces, strip, column(m.CursorO), w);
     x1.Draw(traces, strip, column(m.CursorX), w);
@@ -111,6 +111,32 @@ void ScopeDisplay::RefreshDisplay(ScopeModule &m)
     if (change) {
         trace.setKeeping(true);
         m.ChangePending = false;
+    }
+}
+
+void ScopeDisplay::reduceColumns(const uint8_t *samples, int32_t start, int w, double spp, int32_t edge)
+{
+    const int parts = ReductionParts(spp);
+    if (parts == 1) {
+        ScaleScopeDataToScreenVeryNew(samples, columnMin_.data(), columnMax_.data(), start, static_cast<uint32_t>(w),
+                                      static_cast<uint32_t>(ZoomArgument(spp)), &shift_, edge);
+        return;
+    }
+    const size_t narrow = static_cast<size_t>(w) * static_cast<size_t>(parts);
+    std::vector<uint32_t> lows(narrow), highs(narrow);
+    int32_t narrowShift = 0;
+    ScaleScopeDataToScreenVeryNew(samples, lows.data(), highs.data(), start, static_cast<uint32_t>(narrow),
+                                  static_cast<uint32_t>(ZoomArgument(spp / parts)), &narrowShift, edge);
+    shift_ = narrowShift / parts;
+    for (size_t c = 0; c < columnMin_.size(); ++c) {
+        for (size_t k = c * static_cast<size_t>(parts); k < (c + 1) * static_cast<size_t>(parts); ++k) {
+            if (lows[k] == mso::NoSample)
+                continue;
+            if (columnMin_[c] == mso::NoSample || lows[k] < columnMin_[c])
+                columnMin_[c] = lows[k];
+            if (columnMax_[c] == mso::NoSample || highs[k] > columnMax_[c])
+                columnMax_[c] = highs[k];
+        }
     }
 }
 
@@ -134,9 +160,7 @@ void ScopeDisplay::DrawScopeTrace(ScopeModule &m)
     shift_ = 0;
     const int32_t edge = m.TriggerConditions[32] == 4 ? 1 : 0;
     if (!m.Streaming && m.ScopeBuffer != nullptr && w > 0)
-        ScaleScopeDataToScreenVeryNew(m.ScopeBuffer, columnMin_.data(), columnMax_.data(), m.ScreenStart,
-                                      static_cast<uint32_t>(w), static_cast<uint32_t>(ZoomArgument(spp)), &shift_,
-                                      edge);
+        reduceColumns(m.ScopeBuffer, m.ScreenStart, w, spp, edge);
     KeepColumns(m.LiveColumns, columnMin_, columnMax_);
 
     const auto y = [&](uint32_t count) {

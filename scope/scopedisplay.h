@@ -54,6 +54,11 @@ public:
     int32_t Shift() const { return shift_; }
 
 private:
+    // The library's column reduction of the visible samples at spp into the
+    // column arrays; a view slower than its zoom argument holds is reduced
+    // into narrower columns, folded.
+    void reduceColumns(const uint8_t *samples, int32_t start, int w, double spp, int32_t edge);
+
     mso::MsoDisplay &shared_;
     display::DisplayPictures pictures_;
     mso::MsoPictures analog_;

@@ -81,8 +81,8 @@ void ScopeModule::Acquire_Click()
         return;
     }
     log("Acquire_Click:B");
-    TriggerToCursorX = TriggerSample - CursorX;
-    TriggerToCursorO = TriggerSample - CursorO;
+    TriggerToCursorX = display::ToSample(static_cast<double>(TriggerSample) - CursorX);
+    TriggerToCursorO = display::ToSample(static_cast<double>(TriggerSample) - CursorO);
     f.Acquisition.Command1->setText(QStringLiteral("Stop"));
     Capturing = true;
     BuildTriggerPatterns();
@@ -196,13 +196,17 @@ void ScopeModule::EndCapture()
     ValidSamples = DemoMode ? NumberOfSamples : engine_.ValidSamples(CaptureState, NumberOfSamples);
     engine_.Finish();
 
-    CursorX = TriggerSample - TriggerToCursorX;
-    CursorO = TriggerSample - TriggerToCursorO;
-    display::CenterDisplayOn(*this, TriggerSample - TriggerToCenter, f.Mso().Display().TraceWidth());
+    // The kept distances saturate at the 32-bit limits (a view scrolled far
+    // past the buffer): the positions are taken in double and saturated too.
+    const double trigger = TriggerSample;
+    CursorX = display::ToSample(trigger - TriggerToCursorX);
+    CursorO = display::ToSample(trigger - TriggerToCursorO);
+    display::CenterDisplayOn(*this, display::ToSample(trigger - TriggerToCenter), f.Mso().Display().TraceWidth());
     f.Acquisition.Command1->setText(QStringLiteral("Run"));
     RefreshDisplay();
     Capturing = false;
     f.Timer1.stop();
+    ++endedCaptures_;
     inEndCapture_ = false;
 }
 
@@ -508,31 +512,32 @@ void ScopeModule::Command23Click()
         f.Command24->setText(QStringLiteral("Run"));
         RunMode = false;
         f.Timer4.stop();
-        if (Capturing)
+        if (Capturing) {
+            CaptureState.StatusBreaks = 0;   // ended here, not by the pod: never broken
             EndCapture();
+        }
     }
     HoldCaptureForChange();
     FreeRunNext = true;
     Acquire_Click();
-    // The free-running capture ends by its poll, the Auto option or the
-    // program's end; one still running after its own time is broken.
-    const int limit = static_cast<int>(CaptureLimitMs(NumberOfSamples));
-    const bool ended =
-        toolkit::waitUntil([this] { return !Capturing; }, limit, [this] { return services().tickMs(); });
-    if (!ended) {
-        pollStatus();
-        CaptureState.StatusRunning = 1;
-        if (CaptureState.StatusBreaks == 0)
-            CaptureState.StatusBreaks = 1;
-        EndingCapture = true;
-        EndCapture();
-        EndingCapture = false;
+    // In Normal mode the capture waits for its trigger as long as it takes;
+    // the window stays live, so the user ends it otherwise: a setting change,
+    // the Auto option, the acquire button (which may start Run's next capture
+    // at once) or the program's end. Waiting for this capture's end, not for
+    // no capture at all, sees each of them.
+    const uint32_t ends = endedCaptures_;
+    if (Capturing)
+        toolkit::waitUntil([this, ends] { return endedCaptures_ != ends || EndRequested(); }, -1,
+                           [this] { return services().tickMs(); });
+    if (EndRequested()) {
+        autoSetupRunning_ = false;
+        return;
     }
 
     const int remembered = TimebaseIndex;
     TriggerToCenter = 0;
     bool found = false;
-    for (int i = mso::FinestTimebase; ended && i >= 1 && !found; --i) {
+    for (int i = mso::FinestTimebase; i >= 1 && !found; --i) {
         SetTimebase(i);
         TimebaseFits = false;
         RefreshDisplay();

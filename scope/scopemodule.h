@@ -157,6 +157,7 @@ private:
     bool inEndCapture_ = false;     // a capture is stopped exactly once
     bool holding_ = false;          // a hold's wait is running
     bool autoSetupRunning_ = false;
+    uint32_t endedCaptures_ = 0;    // counts the ends, so a wait sees its capture's end
     static constexpr uint32_t SettleMs = 500;   // after the last hold, before Run resumes
     uint32_t lastHoldTick_ = 0;
     uint32_t statusColour_ = 0;

@@ -116,6 +116,14 @@ int32_t ZoomArgument(double samplesPerPixel)
     return saturate(numtext::roundHalfEven(samplesPerPixel * 3500.0));
 }
 
+int ReductionParts(double samplesPerPixel)
+{
+    const double parts = std::ceil(samplesPerPixel * 3500.0 / std::numeric_limits<int32_t>::max());
+    if (!(parts > 1))   // NaN too
+        return 1;
+    return static_cast<int>(std::min(parts, double(MaxReductionParts)));
+}
+
 std::string VoltsPerDivLabel(float voltsPerDiv)
 {
     return numtext::strSingle(voltsPerDiv) + " V/div";

@@ -43,6 +43,11 @@ int KnobPositionAt(double x, double y, double width, double height, int position
 // 32-bit limit; the library's zoom argument is the rounded product, saturated alike.
 int32_t ZoomTimes3500(double samplesPerPixel);
 int32_t ZoomArgument(double samplesPerPixel);
+// The argument holds up to about 613,566 samples per column: a slower view is
+// reduced into this many narrower columns per pixel column, then folded, so
+// the trace keeps the ruler's scale (up to MaxReductionParts times the limit).
+constexpr int MaxReductionParts = 64;
+int ReductionParts(double samplesPerPixel);
 
 // The scale labels in the trace's corner: " 5 V/div" and " 2 us/div".
 std::string VoltsPerDivLabel(float voltsPerDiv);

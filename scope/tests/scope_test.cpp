@@ -8,7 +8,12 @@
 #include <QSignalBlocker>
 #include <QFile>
 #include <QMenuBar>
+#include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -456,28 +461,153 @@ TEST_F(Scope, ResizeHoldsKeepsTheHeightAndLaysTheTracesOut)
     form->hide();
 }
 
-TEST_F(Scope, AutoSetupGivesUpACaptureThatNeverEnds)
+// How the user ends the capture that Auto Setup waits for.
+enum class UserEnd { AutoOption, AcquireButton, Exit };
+
+const char *UserEndText(UserEnd end)
+{
+    switch (end) {
+    case UserEnd::AutoOption: return "AutoOption";
+    case UserEnd::AcquireButton: return "AcquireButton";
+    case UserEnd::Exit: return "Exit";
+    }
+    return "";
+}
+
+void PrintTo(UserEnd end, std::ostream *out)
+{
+    *out << UserEndText(end);
+}
+
+std::string UserEndName(const testing::TestParamInfo<UserEnd> &info)
+{
+    return UserEndText(info.param);
+}
+
+class ScopeAutoSetupWait : public Scope, public testing::WithParamInterface<UserEnd> {};
+
+TEST_P(ScopeAutoSetupWait, NormalModeWaitsPastTheCaptureTimeUntilTheUserEndsIt)
+{
+    auto pod = plug();
+    pod->setAnalog(0, podsim::dcVolts(0.0));   // never reaches the 1 V level
+    open();
+    form->NormalMode->setChecked(true);
+    module->BrokenCaptureCount = 11;   // one broken capture more would lower the rate
+    const uint8_t rate = module->RateCode;
+    // The clock moves 100 ms at each reading, the user's every millisecond
+    // among them, as the wait's turns do.
+    services.tickSource = [] { return 0u; };
+    services.tickStep = 100;
+    // The user acts well after the capture's own time and 5 s from the
+    // first turn of the wait; should the wait not end then (the time-base
+    // search has not begun), the program's end ends it, and the test fails.
+    const uint32_t actAfterMs = 10000, fallbackAfterMs = 60000;
+    std::optional<uint32_t> start;
+    bool waitedPast = false, acted = false, searching = false, fellBack = false;
+    QTimer user;
+    user.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        const uint32_t now = services.tickMs();
+        if (!start)
+            start = now;
+        const uint32_t elapsed = now - *start;
+        searching = searching || module->TimebaseIndex != 16;
+        if (acted && !searching && elapsed >= fallbackAfterMs && !fellBack) {
+            fellBack = true;
+            module->EndProgram();
+        }
+        if (acted || elapsed < actAfterMs)
+            return;
+        acted = true;
+        waitedPast = module->Capturing && form->Status->text() == QStringLiteral("Waiting for Trigger");
+        switch (GetParam()) {
+        case UserEnd::AutoOption: form->AutoMode->click(); break;
+        case UserEnd::AcquireButton: module->Command1Click(); break;
+        case UserEnd::Exit: form->ExitMenu->trigger(); break;
+        }
+    });
+    user.start(1);
+    module->Command23Click();
+    user.stop();
+    EXPECT_TRUE(waitedPast);
+    EXPECT_FALSE(fellBack);
+    EXPECT_EQ(module->BrokenCaptureCount, 0);
+    EXPECT_EQ(module->RateCode, rate);
+    EXPECT_EQ(module->TimebaseIndex, 16) << "no period on a DC level";
+    if (GetParam() == UserEnd::Exit) {
+        EXPECT_EQ(services.endRequests, 1);
+        EXPECT_FALSE(module->Capturing);
+        EXPECT_FALSE(form->Timer4.isActive()) << "nothing runs on after the exit";
+    } else {
+        EXPECT_TRUE(module->RunMode);
+        EXPECT_TRUE(form->Timer4.isActive());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ScopeAutoSetupWait,
+                         testing::Values(UserEnd::AutoOption, UserEnd::AcquireButton, UserEnd::Exit), UserEndName);
+
+TEST_F(Scope, AutoSetupEndingRunsCaptureNeverCountsItBroken)
 {
     auto pod = plug();
     pod->setAnalog(0, podsim::squareWave(0, 3.3, 1000));
-    podsim::CaptureModel model = podsim::captureModel();
-    model.pacing = podsim::Pacing::RealTime;
-    model.hostBytesPerSecond = 1;   // the stream breaks: the capture runs on
-    podsim::setCaptureModel(model);
+    store("Rate", " 27");   // 2 Msps: a slower rate is there to step down to
     open();
-    services.tickStep = 100;
-    // Only Auto Setup's own limit ends the capture: on a slow machine the
-    // real intervals of the poll, the settle delay and Run's resume may pass
-    // during its wait.
-    const QSignalBlocker poll(&form->Timer1), settle(&form->Timer5), resume(&form->Timer4);
+    services.tickStep = 0;
+    module->Acquire_Click();   // Run's capture, last polled on a broken stream
+    module->CaptureState.StatusRunning = 1;
+    module->CaptureState.StatusBreaks = 1;
+    module->BrokenCaptureCount = 11;
+    const uint8_t rate = module->RateCode;
     module->Command23Click();
-    EXPECT_FALSE(module->Capturing);
-    EXPECT_FALSE(module->Streaming);
-    EXPECT_EQ(module->BrokenCaptureCount, 1);
-    EXPECT_EQ(module->TimebaseIndex, 16) << "the time base is given back";
-    EXPECT_EQ(form->VScroll1->value(), 10);
-    EXPECT_TRUE(module->RunMode);
-    EXPECT_TRUE(form->Timer4.isActive());
+    EXPECT_EQ(module->RateCode, rate);
+    EXPECT_EQ(module->BrokenCaptureCount, 0);
+    EXPECT_TRUE(module->TimebaseFits);
+}
+
+TEST_F(Scope, ASlowViewIsReducedAtTheRulersScale)
+{
+    store("NumberOfSamples", " 8388608");
+    open();   // demo
+    module->Acquire_Click();
+    module->Timer1Timer();
+    ASSERT_TRUE(module->DataValid);
+    ASSERT_GE(module->NumberOfSamples, 8000000);
+    const int w = form->Mso().Display().TraceWidth();
+    // Below and beyond the 613,566 samples per column the library's zoom
+    // argument holds.
+    for (const double spp : {500000.0, 700000.0, 1500000.0}) {
+        module->ScaleP = spp;
+        quelb::display::ReadZoomMirrors(*module);
+        quelb::display::CenterDisplayOn(*module, 0, w);   // the first sample in the middle column
+        module->RefreshDisplay();
+        const auto &lows = module->LiveColumns.min;
+        const auto first = std::find_if(lows.begin(), lows.begin() + w, [](int32_t c) { return c != 256; });
+        ASSERT_NE(first, lows.begin() + w) << spp;
+        EXPECT_NEAR(first - lows.begin(), (0.0 - module->ScreenStart) / spp, 1.0) << spp;
+        const auto last = std::find_if(std::make_reverse_iterator(lows.begin() + w), lows.rend(),
+                                       [](int32_t c) { return c != 256; });
+        // The library leaves out up to the last three columns' worth.
+        EXPECT_NEAR(lows.rend() - last - 1, (module->NumberOfSamples - module->ScreenStart) / spp - 1.75, 1.75)
+            << spp;
+    }
+}
+
+TEST_F(Scope, ScrollingFarPastTheEndKeepsTheViewThereOverTheNextCapture)
+{
+    open();   // demo, 16 Msps
+    module->SetTimebase(22);   // 2 s/div
+    module->Acquire_Click();
+    module->Timer1Timer();
+    // Each ">" adds some 50 columns of samples to the kept distance while the
+    // redraw pulls the view back to the buffer's end: the distance saturates.
+    for (int i = 0; i < 5000 && module->TriggerToCenter != std::numeric_limits<int32_t>::min(); ++i)
+        module->ScrollPress(1);
+    ASSERT_EQ(module->TriggerToCenter, std::numeric_limits<int32_t>::min());
+    ASSERT_EQ(module->CenterSample, module->NumberOfSamples);
+    module->Acquire_Click();
+    module->Timer1Timer();
+    EXPECT_EQ(module->CenterSample, module->NumberOfSamples);
 }
 
 TEST_F(Scope, TwoTriggerPhasesOfOneSineLandOnTheSameColumns)

@@ -93,6 +93,21 @@ TEST(ScopeRules, ZoomTimes3500IsAtLeastOneAndSaturates)
     EXPECT_EQ(ZoomArgument(0.96), 3360);
 }
 
+TEST(ScopeRules, ReductionPartsKeepTheZoomArgumentIn32Bits)
+{
+    const struct {
+        double samplesPerPixel;
+        int parts;
+    } cases[] = {{0.5, 1}, {613566.0, 1}, {613567.0, 2}, {1227133.0, 2}, {1227134.0, 3},
+                 {1e12, MaxReductionParts}, {std::nan(""), 1}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(ReductionParts(c.samplesPerPixel), c.parts) << c.samplesPerPixel;
+        if (c.parts < MaxReductionParts && !std::isnan(c.samplesPerPixel)) {
+            EXPECT_LT(c.samplesPerPixel / c.parts * 3500.0, 2147483647.5) << c.samplesPerPixel;
+        }
+    }
+}
+
 TEST(ScopeRules, Labels)
 {
     EXPECT_EQ(VoltsPerDivLabel(5), " 5 V/div");

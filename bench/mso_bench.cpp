@@ -3,6 +3,7 @@
 // the library's two scalings alone on the same view, a Width measurement
 // move beside that redraw, and the analog calibration pass beside one read
 // pass of the same buffer, in the same run.
+#include "irregularlogic.h"
 #include "msoform.h"
 #include "msomodule.h"
 #include "offscreenapp.h"
@@ -52,17 +53,12 @@ struct Scope {
         m.Calibration.Ch1ZeroCount = kOffset / 1048576.0f;
         m.Calibration.Ch1VoltsPerCount = kGain / 1048576.0f;
         m.DataValid = true;
-        // Logic signals that hold their level for irregular stretches; a noisy
-        // square wave of 1 kHz at 24 Msps on the analog channel.
-        uint32_t seed = 12345, level = 0;
+        // A noisy square wave of 1 kHz at 24 Msps on the analog channel.
         analog.resize(kSamples);
-        for (uint32_t i = 0; i < kSamples; ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            if ((seed >> 22) == 0)
-                level ^= 1u << (seed >> 8 & 7);
-            m.LogicBuffer[i] = static_cast<uint8_t>(level);
-            analog[i] = static_cast<uint8_t>(((i / 12000) & 1 ? 190 : 66) + (seed >> 29));
-        }
+        quelb::bench::irregularLogic(kSamples, [&](uint32_t i, uint8_t level, uint32_t random) {
+            m.LogicBuffer[i] = level;
+            analog[i] = static_cast<uint8_t>(((i / 12000) & 1 ? 190 : 66) + (random >> 29));
+        });
         std::copy(analog.begin(), analog.end(), m.ScopeBuffer);
     }
 

@@ -1,6 +1,7 @@
 // The whole redraw of a 256 Mi-sample capture (library scaling, eight run
 // lists, drawing into the trace pictures) beside the library's
 // ScaleDataToScreen alone on the same view, measured in the same run.
+#include "irregularlogic.h"
 #include "offscreenapp.h"
 #include "waveformdisplay.h"
 
@@ -18,17 +19,10 @@ namespace {
 constexpr uint32_t kSamples = 256u << 20;
 constexpr int kColumns = 1999;
 
-// Signals that hold their level for irregular stretches.
 uint8_t *makeCapture()
 {
     uint8_t *logic = MakeBuffer(kSamples);
-    uint32_t seed = 12345, level = 0;
-    for (uint32_t i = 0; i < kSamples; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        if ((seed >> 22) == 0)
-            level ^= 1u << (seed >> 8 & 7);
-        logic[i] = static_cast<uint8_t>(level);
-    }
+    quelb::bench::irregularLogic(kSamples, [&](uint32_t i, uint8_t level, uint32_t) { logic[i] = level; });
     return logic;
 }
 

@@ -1,5 +1,6 @@
 // Redraw, search and count over a whole capture of 256 Mi samples, beside one
 // plain read pass over the same buffer (the memory's read speed).
+#include "irregularlogic.h"
 #include "readpass.h"
 #include "quelbpod/quelbpod.h"
 
@@ -22,16 +23,11 @@ struct Capture {
     {
         logic = MakeBuffer(kSamples);
         analog = MakeBufferScope(kSamples);
-        // Signals that hold their level for irregular stretches; the searched
-        // pattern occurs only in the last sample.
-        uint32_t seed = 12345, level = 0;
-        for (uint32_t i = 0; i < kSamples; ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            if ((seed >> 22) == 0)
-                level ^= 1u << (seed >> 8 & 7);
-            logic[i] = static_cast<uint8_t>(level) == kFindValue ? kFindValue ^ 1 : static_cast<uint8_t>(level);
-            analog[i] = static_cast<uint8_t>(128 + ((i >> 10) & 63) + (seed >> 29));
-        }
+        // The searched pattern occurs only in the last sample.
+        quelb::bench::irregularLogic(kSamples, [&](uint32_t i, uint8_t level, uint32_t random) {
+            logic[i] = level == kFindValue ? kFindValue ^ 1 : level;
+            analog[i] = static_cast<uint8_t>(128 + ((i >> 10) & 63) + (random >> 29));
+        });
         logic[kSamples - 1] = kFindValue;
     }
 };

@@ -8,6 +8,7 @@
 // looped generation at 24 Msps in real time on the simulated pod through the
 // window, with a Zoom All redraw at every status poll.
 #include "editcommands.h"
+#include "irregularlogic.h"
 #include "offscreenapp.h"
 #include "podsim/generator.h"
 #include "podsim/sim.h"
@@ -70,14 +71,8 @@ struct Generator {
         form->Load();
         form->show();
         form->resize(kColumns + quelb::toolkit::twips(2835), form->height());
-        // Signals that hold their level for irregular stretches.
-        uint32_t seed = 12345, level = 0;
-        for (int32_t i = 0; i < kSamples; ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            if ((seed >> 22) == 0)
-                level ^= 1u << (seed >> 8 & 7);
-            module->LogicBuffer[i] = static_cast<uint8_t>(level);
-        }
+        quelb::bench::irregularLogic(kSamples,
+                                     [&](int32_t i, uint8_t level, uint32_t) { module->LogicBuffer[i] = level; });
         module->ZoomAllClick();
     }
     ~Generator()

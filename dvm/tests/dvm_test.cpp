@@ -1,17 +1,13 @@
 // The voltmeter headless on a fresh simulated bus (pods that stream as fast
 // as they are read) or in demo mode; the timers' handlers are driven
 // directly.
+#include "analog_window_fixture.h"
 #include "dvmform.h"
 #include "dvmmodule.h"
 #include "wait.h"
-#include "windowtest.h"
 
 #include "calibration.h"
-#include "podsim/capture.h"
 #include "podsim/signals.h"
-#include "podsim/sim.h"
-
-#include <quelbpod/quelbpod.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,7 +17,6 @@
 #include <utility>
 
 using namespace quelb::dvm;
-using quelb::toolkit::WindowTest;
 
 namespace {
 
@@ -34,29 +29,15 @@ double volts(int count)
     return (count - 128) * 0.078125;
 }
 
-class Dvm : public WindowTest {
+class Dvm : public AnalogWindowTest<DvmModule, DvmForm> {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
-        sim = podsim::install();
-        podsim::CaptureModel model;
-        model.pacing = podsim::Pacing::AsFastAsRead;
-        podsim::setCaptureModel(model);
+        AnalogWindowTest::SetUp();
+        streamAsFastAsRead();
         module = std::make_unique<DvmModule>(services);
         form = std::make_unique<DvmForm>(*module);
         EXPECT_FALSE(form->MixedSignal().Timer2.isActive()) << "no watch before the load";
-    }
-    void TearDown() override
-    {
-        if (module->Capturing)
-            StopCapture16();
-        form.reset();
-        module.reset();
-        ClosePod();
-        podsim::setCaptureModel({});
-        podsim::uninstall();
-        WindowTest::TearDown();
     }
 
     // A new program on the same bus, with no settings stored.
@@ -124,10 +105,7 @@ protected:
         ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
     }
 
-    std::shared_ptr<podsim::Sim> sim;
     std::shared_ptr<podsim::Pod> pod;
-    std::unique_ptr<DvmModule> module;
-    std::unique_ptr<DvmForm> form;
 };
 
 TEST_F(Dvm, ReadingsOfAnalogSourcesAndTheWindow)

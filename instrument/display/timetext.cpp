@@ -8,18 +8,7 @@ namespace quelb::display {
 
 double NsPerSample(uint8_t rateCode)
 {
-    switch (rateCode) {
-    case 247: return 41.667;
-    case 167: return 62.5;
-    case 127: return 83.333;
-    case 87: return 125;
-    case 67: return 166.667;
-    case 47: return 250;
-    case 37: return 333.333;
-    case 27: return 500;
-    case 17: return 1000;
-    default: return 0;
-    }
+    return numtext::picosecondsPerSample(rateCode) / 1000;
 }
 
 bool ReferenceSample(const ViewState &view, int32_t &reference)

@@ -9,8 +9,8 @@
 
 namespace quelb::display {
 
-// Nanoseconds per sample of a rate code (the decimal values as written,
-// 41.667 rather than 1000 / 24); 0 for an unknown code.
+// Nanoseconds per sample of a rate code, rounded to the picosecond (41.667
+// rather than 1000 / 24); 0 for an unknown code.
 double NsPerSample(uint8_t rateCode);
 
 // The sample the view's TimeReference picks as time 0; false for an unknown reference.

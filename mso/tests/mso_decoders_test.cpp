@@ -49,9 +49,7 @@ protected:
         module.reset();
         sim = podsim::install(podsim::loadScene(scene));
         ASSERT_TRUE(sim);
-        podsim::CaptureModel model;
-        model.pacing = podsim::Pacing::AsFastAsRead;
-        podsim::setCaptureModel(model);
+        streamAsFastAsRead();
         store("Rate", " 247");
         store("MaxRate", " 247");
         auto counting = std::make_unique<CountingMso>(services);

@@ -1,45 +1,26 @@
 #pragma once
 // The mixed-signal window on a fresh simulated bus, headless.
+#include "analog_window_fixture.h"
 #include "msoform.h"
 #include "msomodule.h"
-#include "windowtest.h"
-
-#include "podsim/capture.h"
-#include "podsim/sim.h"
-
-#include <quelbpod/quelbpod.h>
 
 #include <QSettings>
 #include <chrono>
 #include <thread>
 
 using namespace quelb::mso;
-using quelb::toolkit::WindowTest;
 
 namespace {
 
-class Mso : public WindowTest {
+class Mso : public AnalogWindowTest<MsoModule, MsoForm> {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
-        sim = podsim::install();
+        AnalogWindowTest::SetUp();
         services.tickStep = 10;   // waits pass without real waiting
         module = makeModule();
         form = std::make_unique<MsoForm>(*module);
         EXPECT_FALSE(form->Timer2.isActive()) << "the watch starts after the load";   // tests tick it
-    }
-
-    void TearDown() override
-    {
-        if (module->Capturing)
-            StopCapture16();
-        form.reset();
-        module.reset();
-        ClosePod();
-        podsim::setCaptureModel({});
-        podsim::uninstall();
-        WindowTest::TearDown();
     }
 
     virtual std::unique_ptr<MsoModule> makeModule() { return std::make_unique<MsoModule>(services); }
@@ -75,10 +56,6 @@ protected:
     }
 
     QColor analogPixel(int x, int y) const { return form->Analog.Wave8->image().pixelColor(x, y); }
-
-    std::shared_ptr<podsim::Sim> sim;
-    std::unique_ptr<MsoModule> module;
-    std::unique_ptr<MsoForm> form;
 };
 
 // A pod that streams as fast as it is read, with the stored rates of an
@@ -88,9 +65,7 @@ protected:
     void SetUp() override
     {
         Mso::SetUp();
-        podsim::CaptureModel model;
-        model.pacing = podsim::Pacing::AsFastAsRead;
-        podsim::setCaptureModel(model);
+        streamAsFastAsRead();
         pod = plug(1);
         store("Rate", " 247");
         store("MaxRate", " 247");

@@ -19,18 +19,7 @@ uint32_t TriggerLevelCount(int levelTenths, double voltsPerCount, double zeroCou
 
 double AutoSamplePeriod(uint8_t rateCode)
 {
-    switch (rateCode) {
-    case 247: return 4.1667e-8;
-    case 167: return 6.25e-8;
-    case 127: return 8.3333e-8;
-    case 87: return 1.25e-7;
-    case 67: return 1.66667e-7;
-    case 47: return 2.5e-7;
-    case 37: return 3.33333e-7;
-    case 27: return 5e-7;
-    case 17: return 1e-6;
-    default: return 0;
-    }
+    return numtext::picosecondsPerSample(rateCode) / 1e12;
 }
 
 int32_t AutoTimeoutMs(uint8_t rateCode, int32_t numberOfSamples)

@@ -11,7 +11,8 @@ namespace quelb::scope {
 // the given calibration, limited to 0..255.
 uint32_t TriggerLevelCount(int levelTenths, double voltsPerCount, double zeroCount);
 
-// Seconds per sample of a rate code for the Auto time-out; 0 for an unknown code.
+// Seconds per sample of a rate code for the Auto time-out, rounded to the
+// picosecond (4.1667e-8 at 24 Msps); 0 for an unknown code.
 double AutoSamplePeriod(uint8_t rateCode);
 // The Auto time-out in milliseconds, at least 500, at most what a timer takes.
 int32_t AutoTimeoutMs(uint8_t rateCode, int32_t numberOfSamples);

@@ -1,30 +1,23 @@
 #pragma once
 // The oscilloscope window headless, on a fresh simulated bus or in demo mode;
 // the timers' handlers are driven directly.
+#include "analog_window_fixture.h"
 #include "scopeform.h"
 #include "scopemodule.h"
-#include "windowtest.h"
-
-#include "podsim/capture.h"
-#include "podsim/sim.h"
-
-#include <quelbpod/quelbpod.h>
 
 #include <QSettings>
 #include <chrono>
 #include <thread>
 
 using namespace quelb::scope;
-using quelb::toolkit::WindowTest;
 
 namespace {
 
-class Scope : public WindowTest {
+class Scope : public AnalogWindowTest<ScopeModule, ScopeForm> {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
-        sim = podsim::install();
+        AnalogWindowTest::SetUp();
         services.tickStep = 10;   // waits pass without real waiting
     }
     template <class Module = ScopeModule>
@@ -42,26 +35,15 @@ protected:
         for (QTimer *t : {&form->Timer1, &form->Timer3, &form->Timer4, &form->Timer5, &form->Timer6})
             t->stop();
     }
-    void TearDown() override
-    {
-        if (module && module->Streaming)
-            StopCapture16();
-        form.reset();
-        module.reset();
-        ClosePod();
-        podsim::setCaptureModel({});
-        podsim::uninstall();
-        WindowTest::TearDown();
-    }
+    // The pod captures for the oscilloscope from start to stop: while it streams.
+    bool captureRunning() const override { return module && module->Streaming; }
     void store(const QString &key, const QString &value)
     {
         QSettings("quelb", "quelbqvscope").setValue("Startup/" + key, value);
     }
     std::shared_ptr<podsim::Pod> plug()
     {
-        podsim::CaptureModel model;
-        model.pacing = podsim::Pacing::AsFastAsRead;
-        podsim::setCaptureModel(model);
+        streamAsFastAsRead();
         store("Rate", " 17");
         store("MaxRate", " 167");
         store("NumberOfSamples", " 131072");
@@ -81,10 +63,6 @@ protected:
         return !module->Capturing;
     }
     QColor pixel(int x, int y) const { return form->Analog.Wave8->image().pixelColor(x, y); }
-
-    std::shared_ptr<podsim::Sim> sim;
-    std::unique_ptr<ScopeModule> module;
-    std::unique_ptr<ScopeForm> form;
 };
 
 } // namespace

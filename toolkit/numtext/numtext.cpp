@@ -222,4 +222,10 @@ double samplesPerSecond(int rateCode)
     return 0;
 }
 
+double picosecondsPerSample(int rateCode)
+{
+    const double rate = samplesPerSecond(rateCode);
+    return rate == 0 ? 0 : std::round(1e12 / rate);
+}
+
 } // namespace quelb::numtext

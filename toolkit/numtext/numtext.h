@@ -47,4 +47,9 @@ inline constexpr std::array<uint8_t, 9> kRateCodes = {247, 167, 127, 87, 67, 47,
 // Samples per second of a rate code; 0 for any other code.
 double samplesPerSecond(int rateCode);
 
+// The sample period of a rate code in whole picoseconds (41667 at 24 Msps):
+// the rounded period the programs' times and time-outs are reckoned in; 0 for
+// any other code.
+double picosecondsPerSample(int rateCode);
+
 } // namespace quelb::numtext

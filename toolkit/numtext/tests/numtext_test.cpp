@@ -81,3 +81,15 @@ TEST(NumText, FormatsTextByPatternAndWritesHex)
     EXPECT_EQ(hex(0x1c), "1C");
     EXPECT_EQ(hex(-1), "FFFFFFFF");
 }
+
+TEST(NumText, RateCodesGiveTheirRatesAndRoundedPeriods)
+{
+    const struct { int code; double perSecond, picoseconds; } cases[] = {
+        {247, 24e6, 41667}, {167, 16e6, 62500}, {127, 12e6, 83333}, {67, 6e6, 166667},
+        {37, 3e6, 333333},  {17, 1e6, 1e6},     {0, 0, 0},          {248, 0, 0},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(samplesPerSecond(c.code), c.perSecond) << c.code;
+        EXPECT_EQ(picosecondsPerSample(c.code), c.picoseconds) << c.code;
+    }
+}

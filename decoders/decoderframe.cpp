@@ -1,12 +1,12 @@
 #include "decoderframe.h"
 
 #include "colors.h"
+#include "safeopen.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace quelb::decoders {
@@ -15,10 +15,43 @@ namespace {
 constexpr qint64 kTextBoxLimit = 30999;
 constexpr size_t kFlushBytes = 1 << 16;
 
+// A scratch file of the current directory opened on `file`, as the one safe
+// open allows it: a regular file, no link followed, never waiting.
+bool openScratch(QFile &file, const char *name, toolkit::OpenFor purpose)
+{
+    const int fd = toolkit::OpenRegularFile(name, purpose, toolkit::Links::Refuse);
+    if (fd < 0)
+        return false;
+    const QIODevice::OpenMode mode = purpose == toolkit::OpenFor::Read ? QIODevice::ReadOnly : QIODevice::WriteOnly;
+    if (file.open(fd, mode, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
+}
+
+// Copies the rest of `from` into a fresh "temp.txt"; false when any of it
+// could not be written.
+bool copyToViewerFile(QFile &from)
+{
+    // Whatever stood there (a planted link included) goes first.
+    QFile::remove(QStringLiteral("temp.txt"));
+    QFile to;
+    if (!openScratch(to, "temp.txt", toolkit::OpenFor::Replace))
+        return false;
+    for (;;) {
+        const QByteArray chunk = from.read(static_cast<qint64>(kFlushBytes));
+        if (chunk.isEmpty())
+            break;
+        if (to.write(chunk) != chunk.size())
+            return false;
+    }
+    return from.error() == QFileDevice::NoError && to.flush();
+}
+
 } // namespace
 
 DecoderOutputFile::DecoderOutputFile()
-    : fd_(::open("temp.fil", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666))
+    : fd_(toolkit::OpenRegularFile("temp.fil", toolkit::OpenFor::Replace, toolkit::Links::Refuse))
 {
 }
 
@@ -87,18 +120,15 @@ void showDecodeOutput(QPlainTextEdit *text, toolkit::Services &services)
     const auto report = [&](const QString &what, const QString &name) {
         services.messageBox(text->window(), what + QDir::current().absoluteFilePath(name) + QStringLiteral("."));
     };
-    QFile file(QStringLiteral("temp.fil"));
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!openScratch(file, "temp.fil", toolkit::OpenFor::Read)) {
         report(QStringLiteral("Could not read the decoder's output file "), QStringLiteral("temp.fil"));
         return;
     }
     if (file.size() > kTextBoxLimit) {
-        file.close();
         text->setPlainText(
             QStringLiteral("The decoded data is too large for this window and will open in a new window."));
-        // A fresh copy: whatever stood there (a planted link included) goes first.
-        QFile::remove(QStringLiteral("temp.txt"));
-        if (!QFile::copy(QStringLiteral("temp.fil"), QStringLiteral("temp.txt"))) {
+        if (!copyToViewerFile(file)) {
             report(QStringLiteral("Could not write "), QStringLiteral("temp.txt"));
             return;
         }

@@ -14,7 +14,8 @@
 namespace quelb::decoders {
 
 // "temp.fil" in the current directory, created anew without following a
-// symbolic link; written as the decoder produces it.
+// symbolic link or waiting on anything but a regular file; written as the
+// decoder produces it.
 class DecoderOutputFile final : public decode::TextSink {
 public:
     DecoderOutputFile();

@@ -127,6 +127,9 @@ public:
     void SignalLabelClick(int index);
 
 protected:
+    // True when Find may search the buffer: it holds a capture or a file, and
+    // no capture is writing it.
+    virtual bool BufferSearchable() const;
     // Fills RateList by MaxRateCode and selects the entry of RateCode.
     virtual void FillRateList();
     // The measurement mode chosen in "Cursor Insta-measure".

@@ -2,6 +2,7 @@
 #include "wjmodule.h"
 
 #include "captureview.h"
+#include "chosenfile.h"
 #include "controls.h"
 #include "form1.h"
 #include "numtext.h"
@@ -99,8 +100,8 @@ int WJModule::SizeEntryOfFile(uint32_t count) const
 
 bool WJModule::CaptureFileCount(const QString &path, uint32_t &count)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() < CaptureFileHeaderBytes)
+    QFile file;
+    if (!toolkit::OpenChosenFile(file, path, QIODevice::ReadOnly) || file.size() < CaptureFileHeaderBytes)
         return false;
     count = 0;
     GetFileBufferSize(&count, localPath(path).c_str());

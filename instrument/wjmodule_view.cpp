@@ -216,9 +216,14 @@ void WJModule::FindPreviousClick()
     Find(false);
 }
 
+bool WJModule::BufferSearchable() const
+{
+    return DataValid && !Capturing;
+}
+
 void WJModule::Find(bool forward)
 {
-    if (!DataValid || Capturing)
+    if (!BufferSearchable())
         return;
     BuildTriggerPatterns();
     const int32_t found = SearchForTrigger(TriggerPatterns.data(), static_cast<uint32_t>(TriggerSteps),

@@ -3,6 +3,7 @@
 #include "msoform.h"
 #include "msomodule.h"
 
+#include "chosenfile.h"
 #include "controls.h"
 #include "numtext.h"
 
@@ -105,8 +106,8 @@ void MsoModule::ExportCaptureText()
 
 bool MsoModule::CaptureFileCount(const QString &path, uint32_t &count)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!toolkit::OpenChosenFile(file, path, QIODevice::ReadOnly))
         return false;
     const QByteArray bytes = file.read(MsoFileHeaderBytes);
     const auto header = ReadMsoFileHeader(reinterpret_cast<const uint8_t *>(bytes.constData()),

@@ -1,5 +1,6 @@
 #include "editcommands.h"
 
+#include "safeopen.h"
 #include "waveformtools.h"
 
 #include "generator/shared_pattern.h"
@@ -10,7 +11,6 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <limits>
 #include <unistd.h>
 
@@ -110,7 +110,7 @@ void CreatePulse(EditState &edit, int32_t start, int32_t end, int32_t next, bool
 
 int64_t StoredCopyLength(int64_t capacity)
 {
-    const int fd = ::open("copy", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = toolkit::OpenRegularFile("copy", toolkit::OpenFor::Read, toolkit::Links::Refuse);
     if (fd < 0)
         return 0;
     std::array<uint8_t, 8> header{};

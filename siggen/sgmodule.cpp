@@ -439,4 +439,9 @@ void SGModule::PrintMenuClick()
     PrintFormImage();
 }
 
+bool SGModule::BufferSearchable() const
+{
+    return !Capturing;
+}
+
 } // namespace quelb::siggen

@@ -83,6 +83,9 @@ public:
     display::WaveformDisplay &Display() { return *display_; }
 
 protected:
+    // The pattern in the buffer is the generator's data from the start: Find
+    // searches it before any generation or file.
+    bool BufferSearchable() const override;
     void FillRateList() override;
     // Capture files: the generator's slots and its rules for opening.
     void FillProgramSlots(instrument::CaptureFileSlots &fields) override;

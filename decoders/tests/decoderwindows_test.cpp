@@ -25,6 +25,7 @@
 #include <chrono>
 #include <thread>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quelb::decoders;
@@ -351,10 +352,16 @@ TEST_F(LongOutput, RefusalsLeaveTheWindowUsable)
     EXPECT_EQ(services.messages.size(), 4);
     EXPECT_FALSE(QFile::exists("victim.txt"));
     EXPECT_TRUE(w->Command1->isEnabled());
+    // "temp.fil" as a FIFO: refused at once, not waited on for a reader.
+    QFile::remove("temp.fil");
+    ASSERT_EQ(::mkfifo("temp.fil", 0600), 0);
+    w->Command1->click();
+    EXPECT_EQ(services.messages.size(), 5);
+    EXPECT_TRUE(w->Command1->isEnabled());
     QFile::remove("temp.fil");
     w->Command1->click();
     EXPECT_EQ(fileBytes("temp.fil"), QByteArray(20, 'x').replace("x", "'x' = 0x78\r\n"));
-    EXPECT_EQ(services.messages.size(), 4);
+    EXPECT_EQ(services.messages.size(), 5);
 }
 
 TEST_F(LongOutput, ClosingMidDecodeEndsItAndDeletesTheWindowAfterwards)

@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QtEndian>
 #include <cstring>
+#include <sys/stat.h>
 
 using namespace quelb::instrument;
 
@@ -257,6 +258,8 @@ TEST_F(Files, RefusedFilesKeepTheCapture)
     ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly));
     shortFile.write(QByteArray(231, '\1'));
     shortFile.close();
+    // A FIFO no one writes to would block an ordinary open for good.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.qdb")).constData(), 0600), 0);
 
     struct Case {
         QString answer;
@@ -266,6 +269,7 @@ TEST_F(Files, RefusedFilesKeepTheCapture)
         {path("huge.qdb"), "Could Not Read " + path("huge.qdb")},
         {path("large.qdb"), "Could Not Read " + path("large.qdb")},
         {path("short.qdb"), "Could Not Read " + path("short.qdb")},
+        {path("fifo.qdb"), "Could Not Read " + path("fifo.qdb")},
         {path("missing.qdb"), "Could Not Read " + path("missing.qdb")},
         {QString(), "Could Not Read " + path("missing.qdb")},   // cancelled: the name before
     };

@@ -2,6 +2,7 @@
 
 #include "file_io.h"
 #include "numtext.h"
+#include "safeopen.h"
 #include "windows1252.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,8 +88,12 @@ public:
             fill();
             while (pos_ < end_ && (isBlank(buffer_[pos_]) || isLineEnd(buffer_[pos_])))
                 ++pos_;
-            if (pos_ < end_)
+            if (pos_ < end_) {
+                // The skipped run may have used up the bound of bytes held
+                // for the field: it starts here, so refill from here.
+                fill();
                 return false;
+            }
             if (eof_)
                 return true;
         }
@@ -335,7 +339,7 @@ std::string AppendLogRecords(const std::string &path, std::span<const uint8_t> b
 std::string AppendText(const std::string &path, std::string_view lines)
 {
     const std::string failure = "Could Not Write to " + path;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = toolkit::OpenRegularFile(path.c_str(), toolkit::OpenFor::Append, toolkit::Links::Follow);
     if (fd < 0)
         return failure;
     struct stat before;

@@ -157,6 +157,43 @@ TEST_F(LogFileTest, DamagedFilesReadNothingAndSayHowFarTheyGot)
     EXPECT_EQ(latin.names[0], "caf\u00e9");
 }
 
+TEST_F(LogFileTest, ALongRunOfBlanksReadsAsWithoutIt)
+{
+    // The blanks put the next field across the reader's 64 KiB refill, at
+    // each of a few places around it.
+    const struct { const char *name; std::string before, after; } cases[] = {
+        {"record", header() + "1,", "123.5,-2,#2026-12-14 10:00:00#\r\n9,1,1,#2026-12-14#\r\n"},
+        {"date", header() + "7,1,0,", "#2026-12-14 10:00:00#\r\n"},
+        {"control file", "\"Remote\",\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\"\r\n", "123\r\n"},
+    };
+    const auto fieldTexts = [](const std::string &file) {
+        std::vector<std::string> texts;
+        for (const RecordField &field : ReadFields(file, 20).value_or(std::vector<RecordField>{}))
+            texts.push_back(field.text);
+        return texts;
+    };
+    const std::string plain = path("plain.log"), padded = path("padded.log");
+    for (const auto &c : cases) {
+        write(plain, c.before + c.after);
+        const ReadResult expected = ReadLogFile(plain, "", *records);
+        const uint8_t expectedByte = records->LogData[0];
+        const float expectedVolts = records->LogCH1[0];
+        const std::vector<std::string> expectedFields = fieldTexts(plain);
+        for (size_t shift = 0; shift < 6; ++shift) {
+            const size_t blanks = 65536 - c.before.size() - 3 + shift;
+            write(padded, c.before + std::string(blanks, ' ') + c.after);
+            const ReadResult read = ReadLogFile(padded, "", *records);
+            EXPECT_EQ(read.count, expected.count) << c.name << " " << shift;
+            EXPECT_EQ(read.message.empty(), expected.message.empty()) << c.name << " " << shift;
+            if (read.count > 0) {
+                EXPECT_EQ(records->LogData[0], expectedByte) << c.name << " " << shift;
+                EXPECT_EQ(records->LogCH1[0], expectedVolts) << c.name << " " << shift;
+            }
+            EXPECT_EQ(fieldTexts(padded), expectedFields) << c.name << " " << shift;
+        }
+    }
+}
+
 TEST_F(LogFileTest, VoltsReadAsTheGeneralConversionReadsThem)
 {
     const char *texts[] = {"1.5",      "-10",        "9.92",     "0.63",          ".5",       "5.",

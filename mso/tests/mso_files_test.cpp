@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QScrollBar>
 #include <QtEndian>
+#include <sys/stat.h>
 
 namespace {
 
@@ -226,6 +227,16 @@ TEST_F(MsoFiles, CancelledOpenNamesNoFile)
 {
     form->Command18->click();
     EXPECT_EQ(services.messages, QStringList{"Could Not Read "});
+}
+
+TEST_F(MsoFiles, AFifoIsRefusedWithoutWaitingForAWriter)
+{
+    const QString fifo = path("fifo.qdc");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int32_t samples = module->NumberOfSamples;
+    open(fifo);
+    EXPECT_EQ(services.messages, QStringList{"Could Not Read " + fifo});
+    EXPECT_EQ(module->NumberOfSamples, samples);
 }
 
 TEST_F(MsoFiles, ExportListsTheSamplesBetweenTheCursorsEitherWay)

@@ -17,8 +17,12 @@ constexpr size_t ReadLimit = ReferenceColumnCount * (ReferenceLineLimit + 2);
 
 std::optional<int32_t> number(std::string_view text)
 {
-    if (!text.empty() && text.front() == '+')
+    // A number takes one sign: the conversion would take a minus after the plus.
+    if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-')
+            return std::nullopt;
+    }
     int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() ||

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace quelb::siggen;
@@ -163,6 +164,10 @@ TEST_F(EditCommands, StoredCopyLengthIsCheckedLikeTheLibraryChecksIt)
     std::filesystem::rename("copy", "target");
     std::filesystem::create_symlink("target", "copy");
     EXPECT_EQ(StoredCopyLength(Samples), 0); // links are not followed
+    std::filesystem::remove("copy");
+    ASSERT_EQ(::mkfifo("copy", 0600), 0);
+    EXPECT_EQ(StoredCopyLength(Samples), 0); // a FIFO is refused without waiting for a writer
+    std::filesystem::remove("copy");
 }
 
 TEST_F(EditCommands, SelectEntireWaveKeepsTheSignal)

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <sys/stat.h>
 
 using namespace quelb::siggen;
 using quelb::toolkit::MessageAnswer;
@@ -339,7 +340,8 @@ TEST_F(SignalGenerator, OpenRefusesWhatItCannotReadAndChangesNothing)
     write("short.qdb", QByteArray(100, '\0'));
     write("empty.qdb", captureFile(87, 0, 0, 0, 0, {}));
     write("huge.qdb", captureFile(87, 0xF0000000, 0, 0, 0, QByteArray(65536, '\0')));
-    for (const char *name : {"short.qdb", "empty.qdb", "huge.qdb", "missing.qdb"}) {
+    ASSERT_EQ(::mkfifo("fifo.qdb", 0600), 0); // an ordinary open would wait for a writer
+    for (const char *name : {"short.qdb", "empty.qdb", "huge.qdb", "fifo.qdb", "missing.qdb"}) {
         services.messages.clear();
         services.fileAnswers = {name};
         form->Command19->click();
@@ -376,4 +378,24 @@ TEST_F(SignalGenerator, PrintMenuAndToolbarPrintOnePictureWithoutADialog)
     EXPECT_GE(services.printJobTicks[1] - services.printJobTicks[0], 1000u);
     for (const QString &job : services.printJobs)
         EXPECT_GT(QFileInfo(job).size(), 0) << job.toStdString();
+}
+
+TEST_F(SignalGenerator, FindSearchesThePatternBeforeAnyGenerationOrFile)
+{
+    form->Load();
+    ASSERT_FALSE(module->DataValid);
+    std::fill(module->LogicBuffer, module->LogicBuffer + module->NumberOfSamples, uint8_t{0xFE});
+    module->LogicBuffer[5000] = 0xFF;
+    form->Trig[0]->click(); // signal 0 high
+    ASSERT_GT(module->CenterSample, 5010);
+    form->Command11->click();
+    EXPECT_GE(module->CenterSample, 5000);
+    EXPECT_LE(module->CenterSample, 5010);
+    EXPECT_EQ(services.beeps, 0);
+    const int32_t found = module->CenterSample;
+    form->Command11->click();
+    EXPECT_EQ(services.beeps, 1) << "nothing before the one match";
+    form->Command10->click();
+    EXPECT_EQ(services.beeps, 2) << "nothing after it";
+    EXPECT_EQ(module->CenterSample, found);
 }

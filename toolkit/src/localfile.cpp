@@ -1,30 +1,20 @@
 #include "localfile.h"
 
+#include "safeopen.h"
+
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace quelb::toolkit {
 
 LocalFile::LocalFile(const char *name, Mode mode)
+    : fd_(OpenRegularFile(name,
+                          mode == Mode::Read       ? OpenFor::Read
+                          : mode == Mode::Truncate ? OpenFor::Replace
+                                                   : OpenFor::Append,
+                          Links::Refuse))
 {
-    int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    flags |= mode == Mode::Read ? O_RDONLY : (O_WRONLY | O_CREAT | (mode == Mode::Append ? O_APPEND : 0));
-    const int fd = ::open(name, flags, 0666);
-    if (fd < 0)
-        return;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return;
-    }
-    fd_ = fd;
-    // Truncated only once known to be a regular file.
-    if (mode == Mode::Truncate && !truncate()) {
-        ::close(fd_);
-        fd_ = -1;
-    }
 }
 
 LocalFile::~LocalFile()

@@ -1,5 +1,6 @@
 #include "i2ccontroller.h"
 
+#include "chosenfile.h"
 #include "colors.h"
 #include "controls.h"
 #include "fittedtext.h"
@@ -162,20 +163,27 @@ void I2CController::TypeToken(const QString &token)
 void I2CController::RunScript()
 {
     const QString path = OutFile->text();
-    QFile file(path);
+    QFile file;
     // No bus traffic without its record.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!toolkit::OpenChosenFile(file, path, QIODevice::WriteOnly | QIODevice::Truncate)) {
         services.messageBox(this, QStringLiteral("Could Not Create ") + path);
         return;
     }
     OutputView->clear();
     i2c::PodBus pod;
+    bool recorded = true;
     Interpreter.RunI2CScript(I2CText->toPlainText().toLocal8Bit().toStdString(), DemoMode ? nullptr : &pod,
                              [&](const std::string &line) {
-                                 file.write(line.data(), static_cast<qint64>(line.size()));
-                                 file.write("\r\n", 2);
+                                 const std::string text = line + "\r\n";
+                                 recorded = recorded && file.write(text.data(), static_cast<qint64>(text.size())) ==
+                                                            static_cast<qint64>(text.size());
                                  OutputView->appendPlainText(QString::fromLocal8Bit(line));
                              });
+    // The file is the run's record: a run it does not hold whole is reported.
+    recorded = file.flush() && recorded;
+    file.close();
+    if (!recorded || file.error() != QFileDevice::NoError)
+        services.messageBox(this, QStringLiteral("Could Not Write to ") + path);
 }
 
 void I2CController::SaveScript()
@@ -197,14 +205,19 @@ void I2CController::OpenScript()
     const QString path = AskScriptOpenName();
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    if (!toolkit::OpenChosenFile(file, path, QIODevice::ReadOnly)) {
         services.messageBox(this, QStringLiteral("Could Not Read From ") + path);
         return;
     }
-    const QByteArray content = file.readAll();
+    // Never more than one byte past the limit, whatever the file claims.
+    const QByteArray content = file.read(ScriptFileLimit + 1);
     if (file.error() != QFileDevice::NoError) {
         services.messageBox(this, QStringLiteral("Could Not Read From ") + path);
+        return;
+    }
+    if (content.size() > ScriptFileLimit) {
+        services.messageBox(this, QStringLiteral("This file is not a Quelb YR I2C script file"));
         return;
     }
     const i2c::ScriptFileContent read = i2c::ReadScriptFileText(std::string_view(content.data(), content.size()));

@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLayout>
+#include <limits>
 
 namespace quelb::tools {
 
@@ -25,6 +26,8 @@ constexpr int kGatePictureSize = 11;
 
 QString PulseReadingText(int64_t count, int divisor)
 {
+    if (count >= std::numeric_limits<int32_t>::max())
+        return QStringLiteral("Overflow");
     const std::string text = numtext::str(static_cast<double>(count) / divisor);
     return QString::fromStdString(text).trimmed();
 }

@@ -18,7 +18,8 @@
 namespace quelb::tools {
 
 // A reading: the count divided by the divisor, in decimal without a leading
-// blank ("3.5", "1000").
+// blank ("3.5", "1000"); "Overflow" from the count where the library's
+// counters stop (2147483647), which says only that the count went past it.
 QString PulseReadingText(int64_t count, int divisor);
 
 // Gate mask and value of the eight gate states (0 don't care, 1 low, 2 high).

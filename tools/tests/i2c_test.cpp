@@ -6,6 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace quelb::tools;
 
@@ -155,10 +158,60 @@ TEST_F(I2c, ForeignOrUnreadableFilesLeaveTheScriptAlone)
     services.fileAnswers = {path("missing")};
     window->MenuOpen->trigger();
     EXPECT_EQ(services.messages.takeLast(), "Could Not Read From " + path("missing"));
+    // A FIFO no one writes to would block an ordinary open for good.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
+    services.fileAnswers = {path("fifo")};
+    window->MenuOpen->trigger();
+    EXPECT_EQ(services.messages.takeLast(), "Could Not Read From " + path("fifo"));
+    window->OutFile->setText(path("fifo"));
+    window->Command1->click();
+    EXPECT_EQ(services.messages.takeLast(), "Could Not Create " + path("fifo"));
     services.fileAnswers = {path("no/such/folder/script")};
     window->MenuSave->trigger();
     EXPECT_EQ(services.messages.takeLast(), "Could Not Create " + path("no/such/folder/script"));
     EXPECT_EQ(window->I2CText->toPlainText(), "mine");
+}
+
+TEST_F(I2c, ScriptFilesPastTheLimitAreRefusedUnread)
+{
+    window->Load();
+    const QByteArray file = header() + "\"<START>\"\r\n";
+    window->ScriptFileLimit = file.size();
+    write(path("at"), file);
+    write(path("past"), file + "\r\n");
+    services.fileAnswers = {path("past"), path("at")};
+    window->MenuOpen->trigger();
+    EXPECT_EQ(services.messages, QStringList{"This file is not a Quelb YR I2C script file"});
+    EXPECT_EQ(window->I2CText->toPlainText(), "");
+    window->MenuOpen->trigger();
+    EXPECT_EQ(services.messages.size(), 1);
+    EXPECT_EQ(window->I2CText->toPlainText(), "<START>");
+    EXPECT_GE(kMaxScriptFileBytes, qint64{1} << 20);
+    EXPECT_LE(kMaxScriptFileBytes, qint64{16} << 20);
+}
+
+TEST_F(I2c, AnOutputFileThatFailsToWriteIsReported)
+{
+    window->Load();
+    window->OutFile->setText(path("out.txt"));
+    window->I2CText->setPlainText("<START> <STOP>");
+    // A file-size limit within the first line plays a full disk.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    window->Command1->click();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(services.messages, QStringList{"Could Not Write to " + path("out.txt")});
+    EXPECT_EQ(viewLines(), (QStringList{"    ,<START>", "    ,<STOP>"})) << "the run itself goes on";
+
+    services.messages.clear();
+    window->Command1->click();
+    EXPECT_TRUE(services.messages.isEmpty());
+    EXPECT_EQ(contentOf(path("out.txt")), "    ,<START>\r\n    ,<STOP>\r\n");
 }
 
 TEST_F(I2c, TheStaticSignalImageIsLoadedOnlyWhenThePodOpened)

@@ -72,7 +72,12 @@ TEST(PulseReading, IsTheQuotientWithoutALeadingBlank)
     EXPECT_EQ(PulseReadingText(7, 2), "3.5");
     EXPECT_EQ(PulseReadingText(2000, 2), "1000");
     EXPECT_EQ(PulseReadingText(0, 1), "0");
-    EXPECT_EQ(PulseReadingText(2147483647, 1), "2147483647");
+    EXPECT_EQ(PulseReadingText(2147483646, 1), "2147483646");
+    EXPECT_EQ(PulseReadingText(2147483646, 2), "1073741823");
+    // The library's counters stop at the top of their 32 bits: a count there
+    // says only that it went past, never a frozen number.
+    EXPECT_EQ(PulseReadingText(2147483647, 1), "Overflow");
+    EXPECT_EQ(PulseReadingText(2147483647, 2), "Overflow");
 }
 
 TEST_F(Pulses, CountsScriptedPulsesAsPulsesAndEdges)

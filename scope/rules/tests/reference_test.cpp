@@ -90,6 +90,7 @@ TEST(Reference, ParsingRefusesAnythingButTwoThousandLinesOfTwoNumbers)
         {"last line without its end", good + "-7,2147483647", true, true},
         {"lines after the 2000th are not read", good + "1,2\r\nrubbish of any length at all, really\r\n", true, true},
         {"32 characters", good + "-0000000000000000000001,22222222\r\n", true, true},
+        {"one sign each", good + "+5,-7\r\n", true, true},
         {"one line short", good, true, false},
         {"empty", "", true, false},
         {"cut off before its end", good + "1,2", false, false},
@@ -101,6 +102,9 @@ TEST(Reference, ParsingRefusesAnythingButTwoThousandLinesOfTwoNumbers)
         {"33 characters", good + "-00000000000000000000001,22222222\r\n", true, false},
         {"beyond 32 bits", good + "2147483648,0\r\n", true, false},
         {"below 32 bits", good + "0,-2147483649\r\n", true, false},
+        {"plus and minus", good + "+-5,+-7\r\n", true, false},
+        {"minus and plus", good + "5,-+7\r\n", true, false},
+        {"two pluses", good + "++5,7\r\n", true, false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ParseReference(c.text, c.whole).has_value(), c.usable) << c.what;

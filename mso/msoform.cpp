@@ -195,7 +195,8 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
 
     auto *seconds = place(new toolkit::Frame(QStringLiteral("Seconds/Division"), client), 14880, BottomTop, 2100,
                           BottomHeight);
-    Picture4 = picture(seconds, 300, 300, 1515, 1515);
+    // Low enough in the frame that the labels at the top clear its caption.
+    Picture4 = picture(seconds, 300, 360, 1515, 1515);
     Picture4->setScale(PictureBox::Scale::Twips);
     Picture3 = picture(Picture4, 150, 150, 1215, 1215);
     Picture3->setScale(PictureBox::Scale::Twips);
@@ -205,7 +206,7 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
                                 "50",  "20",  "10",  "5",  "2",  "1",  "500", "200", "100", "ns", "2", "1"};
     for (int i = 0; i < TimebaseKnobPositions; ++i)
         times.emplace_back(i, QString::fromLatin1(timeLabels[i]));
-    knobLabels(seconds, Picture4->geometry(), TimebaseKnobPositions, times, 860);
+    knobLabels(seconds, Picture4->geometry(), TimebaseKnobPositions, times, 830);
     label(seconds, QStringLiteral("ms"), 60, 240, 300, 200);
     label(seconds, QStringLiteral("us"), 60, 1800, 300, 200);
     label(seconds, QStringLiteral("s"), 1860, 240, 200, 200);

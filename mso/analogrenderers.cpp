@@ -90,6 +90,9 @@ struct Centre {
     double x, y;
 };
 
+// Twips left free between a ring tick's end and the ring's edge.
+constexpr double RingLabelGap = 75;
+
 Centre middle(const PictureBox &box)
 {
     return {box.width() * toolkit::TwipsPerPixel / 2.0, box.height() * toolkit::TwipsPerPixel / 2.0};
@@ -141,10 +144,13 @@ void KnobRenderer::DrawRing(PictureBox &ring, const std::array<bool, 24> &enable
     ring.setPenWidth(1);
     ring.setDotted(false);
     const Centre c = middle(ring);
+    // The ticks stop short of the ring's edge: the position labels around
+    // the ring begin just outside it.
+    const double outer = std::min(c.x, c.y) - RingLabelGap;
     const double step = 360.0 / positions;
     for (int i = 0; i < positions && i < static_cast<int>(enabled.size()); ++i)
         if (enabled[static_cast<size_t>(i)])
-            tick(ring, c, (i + 0.5) * step, size / 1.5, 40 * size);
+            tick(ring, c, (i + 0.5) * step, size / 1.5, outer);
 }
 
 void KnobRenderer::DrawPointer(PictureBox &knob, int index) const

@@ -101,10 +101,12 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
     // Left of the logic traces: their names, then the trigger grid.
     QFont small(QStringLiteral("Arial"));
     small.setPointSizeF(6.75);
-    Label7->setGeometry(twipsRect(660, LogicTop - 240, 1200, 255));
+    // The step numbers go under the grid: above it the level bar beside the
+    // analog trace reaches down over the last column.
+    Label7->setGeometry(twipsRect(660, LogicTop + 2880, 1020, 255));
     Label7->setText(QStringLiteral("  1    2    3    4"));
     for (int i = 0; i < 32; ++i) {
-        Trig[static_cast<size_t>(i)]->setGeometry(twipsRect(660 + 255 * (i / 8), LogicTop + 360 * (i % 8), 270, 330));
+        Trig[static_cast<size_t>(i)]->setGeometry(twipsRect(660 + 255 * (i / 8), LogicTop + 360 * (i % 8), 255, 330));
         Trig[static_cast<size_t>(i)]->setIconSize(QSize(14, 14));
     }
     for (int i = 0; i < static_cast<int>(SignalLabel.size()); ++i) {
@@ -155,7 +157,20 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
 
     DisplayControl->setGeometry(twipsRect(5400, BottomTop, 4575, BottomHeight));
     label(DisplayControl, QStringLiteral("1/dX"), 120, 1740, 420, 255);
-    Analog.FreqX = picture(DisplayControl, 540, 1740, 765, 255);
+    Analog.FreqX = picture(DisplayControl, 540, 1740, 1200, 255);
+    // The cursors are X1 and X2 here; the wider captions and the 1/dX
+    // readout move the "Relative To" row to the right.
+    Command7->setText(QStringLiteral("X1"));
+    Command8->setText(QStringLiteral("X2"));
+    Display.XtoOCaption->setText(QStringLiteral("dX=X2-X1"));
+    Display.XtoOCaption->setGeometry(twipsRect(1320, 1440, 1140, 255));
+    Display.XtoOCaption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label8->setGeometry(twipsRect(1800, 1740, 1035, 255));
+    Command12->setGeometry(twipsRect(2880, 1740, 375, 255));
+    Command13->setGeometry(twipsRect(3300, 1740, 375, 255));
+    Command13->setText(QStringLiteral("X1"));
+    Command14->setGeometry(twipsRect(3720, 1740, 375, 255));
+    Command14->setText(QStringLiteral("X2"));
 
     auto *measurements = place(new toolkit::Frame(QStringLiteral("Measurements"), client), 10080, BottomTop, 2535,
                                BottomHeight);
@@ -180,7 +195,8 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
 
     auto *seconds = place(new toolkit::Frame(QStringLiteral("Seconds/Division"), client), 14880, BottomTop, 2100,
                           BottomHeight);
-    Picture4 = picture(seconds, 300, 300, 1515, 1515);
+    // Low enough in the frame that the labels at the top clear its caption.
+    Picture4 = picture(seconds, 300, 360, 1515, 1515);
     Picture4->setScale(PictureBox::Scale::Twips);
     Picture3 = picture(Picture4, 150, 150, 1215, 1215);
     Picture3->setScale(PictureBox::Scale::Twips);
@@ -190,7 +206,7 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
                                 "50",  "20",  "10",  "5",  "2",  "1",  "500", "200", "100", "ns", "2", "1"};
     for (int i = 0; i < TimebaseKnobPositions; ++i)
         times.emplace_back(i, QString::fromLatin1(timeLabels[i]));
-    knobLabels(seconds, Picture4->geometry(), TimebaseKnobPositions, times, 860);
+    knobLabels(seconds, Picture4->geometry(), TimebaseKnobPositions, times, 830);
     label(seconds, QStringLiteral("ms"), 60, 240, 300, 200);
     label(seconds, QStringLiteral("us"), 60, 1800, 300, 200);
     label(seconds, QStringLiteral("s"), 1860, 240, 200, 200);

@@ -3,13 +3,32 @@
 #include "colors.h"
 #include "controls.h"
 #include "scopemodule.h"
-#include "signallabel.h"
 
 #include <QMenuBar>
 
 namespace quelb::scope {
 
 using toolkit::place;
+using toolkit::twipsRect;
+
+namespace {
+
+// The part of the design the fixed window height shows, in twips.
+constexpr int VisibleHeight = 8505;
+// The analog trace takes the height the logic traces have in the
+// mixed-signal window; the cursor strip and its buttons lie under it.
+constexpr int TraceTop = 240, TraceHeight = 5055;
+constexpr int StripTop = TraceTop + TraceHeight + 15;
+// Below the visible area: the run's own controls, the logic block.
+constexpr int HiddenRunTop = 9300, HiddenFramesTop = 10500, HiddenLogicTop = 12300;
+constexpr int LogicTop = 2340;
+
+void moveDown(QWidget *control, int by)
+{
+    control->move(control->x(), control->y() + toolkit::twips(by));
+}
+
+} // namespace
 
 ScopeForm::ScopeForm(ScopeModule &module) : MsoForm(module), scope_(module)
 {
@@ -19,8 +38,6 @@ ScopeForm::ScopeForm(ScopeModule &module) : MsoForm(module), scope_(module)
     // The cycle's own acquire button: the mixed-signal run stays idle.
     QObject::disconnect(Acquisition.Command1, nullptr, &Mso().Run(), nullptr);
 
-    Command13->setText(QStringLiteral("X1"));   // "Relative To" the X cursors
-    Command14->setText(QStringLiteral("X2"));
     Timer2.stop();   // this program has no pod watch
     Acquisition.TriggerPositionScroll->setRange(10, 90);
     Acquisition.TriggerPositionScroll->setPageStep(10);
@@ -33,26 +50,8 @@ ScopeForm::ScopeForm(ScopeModule &module) : MsoForm(module), scope_(module)
         VScroll1->setValue(10);
     }
 
-    QWidget *run = AcquisitionControl;
-    Command24 = place(new QPushButton(QStringLiteral("Stop"), run), 120, 1260, 855, 375);
-    Command22 = place(new QPushButton(QStringLiteral("Single"), run), 1020, 1260, 855, 375);
-    AutoMode = place(new QRadioButton(QStringLiteral("Auto"), run), 1920, 1260, 855, 255);
-    NormalMode = place(new QRadioButton(QStringLiteral("Normal"), run), 1920, 1500, 855, 255);
-    AutoMode->setChecked(true);
-    Light2 = place(new QLabel(QStringLiteral("Triggered"), run), 2820, 1260, 735, 255);
-    Light2->setAutoFillBackground(true);
-
-    QWidget *display = DisplayControl;
-    Persist = place(new QCheckBox(QStringLiteral("Persist"), display), 2400, 1740, 975, 255);
-    ClearScreen = place(new QPushButton(QStringLiteral("Clear"), display), 3420, 1700, 975, 315);
-    Wide = place(new QCheckBox(QStringLiteral("Wide"), display), 2400, 1500, 975, 255);
-    Vectors = place(new QCheckBox(QStringLiteral("Vectors"), display), 3420, 1500, 975, 255);
-    Wide->setChecked(true);
-    Vectors->setChecked(true);
-    Command23 = place(new QPushButton(QStringLiteral("Auto Setup"), Picture1->parentWidget()), 120, 1740, 1815, 315);
-
-    auto *calibrate = place(new toolkit::SignalLabel(centralWidget()), 9600, 8280, 375, 375);
-    Label63 = calibrate;
+    LayOutVisibleArea();
+    KeepOutOfView();
 
     // No decoder windows here: the inherited View menu goes.
     for (QAction *entry : menuBar()->actions())
@@ -93,8 +92,68 @@ ScopeForm::ScopeForm(ScopeModule &module) : MsoForm(module), scope_(module)
     });
     connect(ClearScreen, &QPushButton::clicked, this, [m] { m->ClearScreenClick(); });
     connect(VScroll1, &QScrollBar::sliderMoved, this, [m] { m->VScroll1Scroll(); });
-    connect(calibrate, &toolkit::SignalLabel::clicked, this, [m] { m->GainClick(); });
+    connect(Label63, &toolkit::SignalLabel::clicked, this, [m] { m->GainClick(); });
     module.attach(this);
+}
+
+void ScopeForm::LayOutVisibleArea()
+{
+    for (QWidget *column : std::initializer_list<QWidget *>{Analog.Wave8, Analog.YWindow, VScroll1, Ch1Offset})
+        column->setGeometry(column->x(), toolkit::twips(TraceTop), column->width(), toolkit::twips(TraceHeight));
+    Display.XWindow->move(Display.XWindow->x(), toolkit::twips(StripTop));
+    // The two cursor switches side by side at the strip's right end.
+    Command21->setGeometry(Command21->x(), toolkit::twips(StripTop), toolkit::twips(360), toolkit::twips(255));
+    Command11->setGeometry(Command11->x(), toolkit::twips(StripTop), toolkit::twips(360), toolkit::twips(255));
+
+    QWidget *run = AcquisitionControl;
+    Command24 = place(new QPushButton(QStringLiteral("Stop"), run), 120, 240, 1335, 375);
+    Command22 = place(new QPushButton(QStringLiteral("Single"), run), 120, 660, 1335, 375);
+    Acquisition.Label3->setGeometry(twipsRect(120, 1080, 1335, 255));
+    Acquisition.TriggerPositionScroll->setGeometry(twipsRect(120, 1350, 1335, 255));
+    AutoMode = place(new QRadioButton(QStringLiteral("Auto"), run), 1680, 1260, 855, 240);
+    NormalMode = place(new QRadioButton(QStringLiteral("Normal"), run), 1680, 1500, 855, 240);
+    AutoMode->setChecked(true);
+    Light2 = place(new QLabel(QStringLiteral("Triggered"), run), 2640, 1260, 855, 255);
+    Light2->setAutoFillBackground(true);
+
+    // The display options in their own frame where the mixed-signal window
+    // has Insta-measure and its file buttons.
+    auto *display = place(new toolkit::Frame(QStringLiteral("Display"), centralWidget()), 5400, 7740, 4095, 540);
+    Wide = place(new QCheckBox(QStringLiteral("Wide"), display), 120, 225, 855, 255);
+    Vectors = place(new QCheckBox(QStringLiteral("Vectors"), display), 1020, 225, 975, 255);
+    Persist = place(new QCheckBox(QStringLiteral("Persist"), display), 2040, 225, 975, 255);
+    ClearScreen = place(new QPushButton(QStringLiteral("Clear"), display), 3060, 195, 915, 300);
+    Wide->setChecked(true);
+    Vectors->setChecked(true);
+    Command23 = place(new QPushButton(QStringLiteral("Auto Setup"), Picture1->parentWidget()), 120, 1740, 1815, 285);
+
+    Label63 = place(new toolkit::SignalLabel(centralWidget()), 9600, VisibleHeight - 375, 375, 375);
+}
+
+void ScopeForm::KeepOutOfView()
+{
+    // The mixed-signal run's button, status and progress: the cycle keeps
+    // using them out of sight.
+    QWidget *client = centralWidget();
+    int top = HiddenRunTop;
+    for (QWidget *control : std::initializer_list<QWidget *>{Acquisition.Command1, Status, Acquisition.Progress}) {
+        const QSize size = control->size();
+        control->setParent(client);
+        control->setGeometry(toolkit::twips(120), toolkit::twips(top), size.width(), size.height());
+        control->show();
+        top += size.height() * toolkit::TwipsPerPixel + 60;
+    }
+    InstaMeasure->move(toolkit::twips(1680), toolkit::twips(HiddenFramesTop));
+    FileControl->move(toolkit::twips(1680), toolkit::twips(HiddenFramesTop + 600));
+    // The logic traces with their names and trigger grid.
+    const int by = HiddenLogicTop - LogicTop;
+    for (int i = 0; i < 8; ++i) {
+        moveDown(Display.Wave[static_cast<size_t>(i)], by);
+        moveDown(SignalLabel[static_cast<size_t>(i)], by);
+    }
+    for (int i = 0; i < 32; ++i)
+        moveDown(Trig[static_cast<size_t>(i)], by);
+    moveDown(Label7, by);
 }
 
 void ScopeForm::applySizeRules()

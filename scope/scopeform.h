@@ -5,6 +5,7 @@
 // Wide, Vectors) and the timers of the cycle. The capture run of the
 // mixed-signal window is not used: the hidden Command1 starts the cycle's own.
 #include "msoform.h"
+#include "signallabel.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -26,7 +27,7 @@ public:
     QCheckBox *Persist, *Wide, *Vectors;
     QPushButton *ClearScreen;
     QLabel *Light2;           // "Triggered" lamp
-    QLabel *Label63;          // unlabelled, lower right: its click calibrates
+    toolkit::SignalLabel *Label63;   // unlabelled, lower right: its click calibrates
     QAction *SaveRef, *ShowRef;   // menu "Reference"
 
     QTimer Timer1, Timer3, Timer4, Timer5, Timer6;
@@ -36,6 +37,11 @@ protected:
     int TraceMargin() const override;
 
 private:
+    // The oscilloscope's own controls in the height the window shows.
+    void LayOutVisibleArea();
+    // What the oscilloscope does not show lies below that height.
+    void KeepOutOfView();
+
     ScopeModule &scope_;
 };
 

@@ -65,8 +65,8 @@ DisplayPictures BuildDisplayPictures(QWidget *window, QWidget *frame)
                        QStringLiteral("Time at the Trigger position relative to the setting below"));
     p.XtoOValue = picture(frame, twipsRect(2520, 1440, 1935, 255),
                           QStringLiteral("Time delta from the X Cursor to the O Cursor"));
-    auto *label = new QLabel(QStringLiteral("X to O"), frame);
-    label->setGeometry(twipsRect(2040, 1440, 480, 255));
+    p.XtoOCaption = new QLabel(QStringLiteral("X to O"), frame);
+    p.XtoOCaption->setGeometry(twipsRect(2040, 1440, 480, 255));
     return p;
 }
 

@@ -29,6 +29,7 @@ struct DisplayPictures {
     PictureBox *OValue = nullptr;
     PictureBox *TValue = nullptr;
     PictureBox *XtoOValue = nullptr;
+    QLabel *XtoOCaption = nullptr;            // the label beside XtoOValue
 };
 
 // What the redraw reads besides the view.

@@ -11,6 +11,8 @@
 
 #include <quelbpod/quelbpod.h>
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QSettings>
 #include <QCoreApplication>
 #include <QTimer>
@@ -320,3 +322,36 @@ TEST_F(Mso, ControlsRightOfTheTracesFollowTheWidth)
     EXPECT_EQ(form->width(), quelb::toolkit::twips(9090));
     form->hide();
 }
+
+namespace {
+
+TEST_F(Mso, StepNumbersClearOfTheLevelBarAndCursorCaptionsX1X2)
+{
+    form->Load();
+    form->show();
+    QCoreApplication::processEvents();
+    const QWidget *client = form->centralWidget();
+    const auto onClient = [client](const QWidget *control) { return QRect(control->mapTo(client, QPoint()), control->size()); };
+    EXPECT_FALSE(onClient(form->Label7).intersects(onClient(form->VScroll1)));
+    for (int i = 0; i < 32; ++i)
+        EXPECT_FALSE(onClient(form->Label7).intersects(onClient(form->Trig[static_cast<size_t>(i)]))) << i;
+
+    // The Display Control frame's row of readouts and "Relative To" buttons.
+    const std::vector<std::pair<const QWidget *, QString>> row = {
+        {form->Command7, "X1"}, {form->Command8, "X2"}, {form->Command9, "T"}, {form->Command12, "T"},
+        {form->Command13, "X1"}, {form->Command14, "X2"}, {form->Label8, "Relative To:"},
+        {form->Display.XtoOCaption, "dX=X2-X1"}};
+    for (const auto &[control, caption] : row) {
+        const auto *button = qobject_cast<const QAbstractButton *>(control);
+        const auto *label = qobject_cast<const QLabel *>(control);
+        EXPECT_EQ(button ? button->text() : label->text(), caption);
+    }
+    std::vector<const QWidget *> frame = {form->Analog.FreqX, form->Display.XtoOValue};
+    for (const auto &entry : row)
+        frame.push_back(entry.first);
+    for (size_t i = 0; i < frame.size(); ++i)
+        for (size_t j = i + 1; j < frame.size(); ++j)
+            EXPECT_FALSE(onClient(frame[i]).intersects(onClient(frame[j]))) << i << " over " << j;
+}
+
+} // namespace

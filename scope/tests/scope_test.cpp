@@ -639,3 +639,54 @@ TEST_F(Scope, TwoTriggerPhasesOfOneSineLandOnTheSameColumns)
 }
 
 } // namespace
+
+namespace {
+
+// A control's rectangle in the client area's pixels.
+QRect onClient(const QWidget *control, const QWidget *client)
+{
+    return {control->mapTo(client, QPoint()), control->size()};
+}
+
+TEST_F(Scope, OwnControlsInViewApartAndTheLogicAndFileControlsBelowIt)
+{
+    open();
+    form->show();
+    QCoreApplication::processEvents();
+    const QWidget *client = form->centralWidget();
+    const QRect view = client->rect();
+    ASSERT_EQ(view.height(), 8505 / 15);
+
+    // What the user sees and clicks: wholly in view, none over another.
+    std::vector<const QWidget *> shown = {
+        form->Command24, form->Command22, form->AutoMode, form->NormalMode, form->Light2,
+        form->Acquisition.Label3, form->Acquisition.TriggerPositionScroll, form->SizeList, form->RateList,
+        form->Persist, form->ClearScreen, form->Wide, form->Vectors, form->Command23,
+        form->Command7, form->Command8, form->Command9, form->Command12, form->Command13, form->Command14,
+        form->Label8, form->Display.XtoOCaption, form->Display.XtoOValue, form->Analog.FreqX,
+        form->Display.XWindow, form->Command11, form->Command21, form->Analog.Wave8, form->Analog.YWindow,
+        form->VScroll1, form->Ch1Offset, form->Label63};
+    for (const QWidget *control : shown)
+        EXPECT_TRUE(view.contains(onClient(control, client))) << control->metaObject()->className();
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(onClient(shown[i], client).intersects(onClient(shown[j], client))) << i << " over " << j;
+    EXPECT_EQ(form->Command12->text(), QStringLiteral("T"));
+    EXPECT_EQ(form->Command13->text(), QStringLiteral("X1"));
+    EXPECT_EQ(form->Command14->text(), QStringLiteral("X2"));
+    EXPECT_EQ(form->Display.XtoOCaption->text(), QStringLiteral("dX=X2-X1"));
+
+    // The mixed-signal parts this window does not show lie wholly below it.
+    std::vector<const QWidget *> outOfView = {form->Acquisition.Command1, form->Status, form->Acquisition.Progress,
+                                              form->InstaMeasure, form->FileControl, form->Label7};
+    for (int i = 0; i < 8; ++i) {
+        outOfView.push_back(form->Display.Wave[static_cast<size_t>(i)]);
+        outOfView.push_back(form->SignalLabel[static_cast<size_t>(i)]);
+    }
+    for (int i = 0; i < 32; ++i)
+        outOfView.push_back(form->Trig[static_cast<size_t>(i)]);
+    for (const QWidget *control : outOfView)
+        EXPECT_GT(onClient(control, client).top(), view.bottom()) << control->metaObject()->className();
+}
+
+} // namespace

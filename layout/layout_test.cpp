@@ -148,12 +148,16 @@ struct SecondaryWindow {
     const char *name;
     QAction *Form1::*entry;
     quelb::toolkit::ModelessWindow *Form1::*windows;
+    bool alsoMixedSignal; // the mixed-signal program has no PS/2 decoder
 };
 
 const SecondaryWindow secondaryWindows[] = {
-    {"SerialDecoder", &Form1::MenuSerial, &Form1::SerialDecode}, {"TwoWireDecoder", &Form1::I2CMenu, &Form1::I2CDecode},
-    {"SpiDecoder", &Form1::SPIDecode, &Form1::SPI},              {"UsbDecoder", &Form1::USBDecode, &Form1::USB},
-    {"Ps2Decoder", &Form1::PS2Decode, &Form1::PS2},              {"SampleList", &Form1::ListMenu, &Form1::ListForm},
+    {"SerialDecoder", &Form1::MenuSerial, &Form1::SerialDecode, true},
+    {"TwoWireDecoder", &Form1::I2CMenu, &Form1::I2CDecode, true},
+    {"SpiDecoder", &Form1::SPIDecode, &Form1::SPI, true},
+    {"UsbDecoder", &Form1::USBDecode, &Form1::USB, true},
+    {"Ps2Decoder", &Form1::PS2Decode, &Form1::PS2, false},
+    {"SampleList", &Form1::ListMenu, &Form1::ListForm, true},
 };
 
 QWidget *opened(Form1 &form, const SecondaryWindow &secondary)
@@ -240,8 +244,8 @@ SignalGenerator signalGenerator(EveryWindow &t, bool onPod)
 
 QWidget *signalGeneratorGenerating(EveryWindow &t)
 {
-    SGForm &form = signalGenerator(t, true).form;
-    form.Acquisition.Command1->click();
+    SGForm &form = signalGenerator(t, false).form;
+    form.Command1->click();
     return &form;
 }
 
@@ -278,7 +282,7 @@ const Case mainWindowsAndDialogs[] = {
     {"MixedSignalCaptured", [](EveryWindow &t) -> QWidget * { return &mixedSignalCaptured(t); }, {}},
     {"OscilloscopeDemo", [](EveryWindow &t) -> QWidget * { return &oscilloscope(t, false, false); }, {}},
     {"OscilloscopeOnPod", [](EveryWindow &t) -> QWidget * { return &oscilloscope(t, true, false); }, {}},
-    {"OscilloscopeCaptured", [](EveryWindow &t) -> QWidget * { return &oscilloscope(t, true, true); }, {}},
+    {"OscilloscopeCaptured", [](EveryWindow &t) -> QWidget * { return &oscilloscope(t, false, true); }, {}},
     {"VoltmeterDemo", [](EveryWindow &t) { return voltmeter(t, false); }, {}},
     {"VoltmeterOnPod", [](EveryWindow &t) { return voltmeter(t, true); }, {}},
     {"SignalGeneratorDemo", [](EveryWindow &t) -> QWidget * { return &signalGenerator(t, false).form; }, {}},
@@ -343,8 +347,10 @@ std::vector<Case> everyWindow()
     for (const SecondaryWindow &secondary : secondaryWindows) {
         cases.push_back({secondary.name,
                          [&secondary](EveryWindow &t) { return opened(logicAnalyzerCaptured(t), secondary); }, {}});
-        cases.push_back({std::string("MixedSignal") + secondary.name,
-                         [&secondary](EveryWindow &t) { return opened(mixedSignalCaptured(t), secondary); }, {}});
+        if (secondary.alsoMixedSignal)
+            cases.push_back({std::string("MixedSignal") + secondary.name,
+                             [&secondary](EveryWindow &t) { return opened(mixedSignalCaptured(t), secondary); },
+                             {}});
     }
     return cases;
 }

@@ -20,6 +20,7 @@
 #include <QStyleOptionComboBox>
 #include <QTextDocument>
 #include <QToolButton>
+#include <typeinfo>
 
 namespace quelb::toolkit {
 
@@ -159,8 +160,10 @@ void textDefects(QWidget *w, QStringList &defects)
                                                               : QStyle::SE_CheckBoxContents;
         add(fitDefect(w, text(w), w->style()->subElementRect(element, &option, w), false));
     } else if (qobject_cast<QPushButton *>(w) || qobject_cast<QToolButton *>(w)) {
-        // The bevel is two pixels a side; the caption may use the rest.
-        add(fitDefect(w, text(w), w->rect().adjusted(2, 0, -2, 0), false));
+        // The bevel is two pixels a side; the caption may use the rest. A
+        // button class of our own draws its caption wrapped.
+        const bool wraps = qobject_cast<QPushButton *>(w) && typeid(*w) != typeid(QPushButton);
+        add(fitDefect(w, text(w), w->rect().adjusted(2, 2, -2, -2), wraps));
     } else if (qobject_cast<QGroupBox *>(w)) {
         add(fitDefect(w, text(w), w->rect().adjusted(8, 0, -8, 0), false));
     } else if (qobject_cast<Frame *>(w)) {

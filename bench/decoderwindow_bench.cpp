@@ -4,6 +4,7 @@
 // over the same buffer.
 #include "readpass.h"
 #include "decoderwindows.h"
+#include "fonts.h"
 #include "form1.h"
 #include "scriptedservices.h"
 #include "wjmodule.h"
@@ -55,6 +56,7 @@ void BM_SerialWindowDenseDecode(benchmark::State &st)
     char name[] = "decoderwindow_bench";
     char *argv[] = {name, nullptr};
     QApplication app(argc, argv);
+    quelb::toolkit::ChooseFonts();
     QTemporaryDir folder;
     const QString before = QDir::currentPath();
     QDir::setCurrent(folder.path());

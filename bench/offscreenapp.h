@@ -1,6 +1,8 @@
 #pragma once
 // The application the window benchmarks draw in: headless unless the
 // environment names a platform.
+#include "fonts.h"
+
 #include <QApplication>
 
 #include <memory>
@@ -18,7 +20,9 @@ inline std::unique_ptr<QApplication> offscreenApplication(const char *name)
     argv[0] = program.data();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    return std::make_unique<QApplication>(argc, argv);
+    auto application = std::make_unique<QApplication>(argc, argv);
+    toolkit::ChooseFonts();
+    return application;
 }
 
 } // namespace quelb::bench

@@ -621,11 +621,11 @@ void MainForm::PrintLogRows(int first, int last)
                              [this](logfile::LocalTime t) { return LongTime(t); }};
     const auto pages = logger::PrintLogRows(source, first, last);
     auto device = services.startPrintJob();
-    if (!device) {
-        services.messageBox(this, QStringLiteral("There was a problem printing to your printer."));
+    QPainter painter;
+    if (!device || !painter.begin(device.get())) {
+        toolkit::ShowPrintingProblem(services, this);
         return;
     }
-    QPainter painter(device.get());
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::Monospace);
     font.setPointSize(10);

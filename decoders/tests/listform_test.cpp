@@ -3,10 +3,13 @@
 #include "decoderwindows.h"
 #include "form1.h"
 #include "colors.h"
+#include "drawntext.h"
+#include "fonts.h"
 #include "listform.h"
 #include "windowtest.h"
 #include "wjmodule.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QSettings>
 
@@ -44,23 +47,14 @@ protected:
         return qobject_cast<ListForm *>(form->ListForm->window());
     }
 
-    // Text is drawn smoothed: its darkest pixels carry the ink.
-    static bool near(const QColor &a, const QColor &b)
-    {
-        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 48;
-    }
-
-    // Whether any pixel of the colour lies in the cell of text row `row`
-    // (0 the header) and character columns [from, to).
+    // Whether text of the colour lies in the cell of text row `row` (0 the
+    // header) and character columns [from, to).
     bool inkIn(const ListForm *list, int row, int from, int to, const QColor &colour) const
     {
         const QFontMetrics m(list->ListText->font());
-        const QImage &image = list->ListText->image();
-        for (int y = row * m.height(); y < (row + 1) * m.height() && y < image.height(); ++y)
-            for (int x = from * m.horizontalAdvance('0'); x < to * m.horizontalAdvance('0') && x < image.width(); ++x)
-                if (near(image.pixelColor(x, y), colour))
-                    return true;
-        return false;
+        const int w = m.horizontalAdvance('0');
+        return quelb::toolkit::HasInk(list->ListText->image(), QRect(from * w, row * m.height(), (to - from) * w, m.height()),
+                                      colour, list->ListText->backColor());
     }
 
     int rowsWithInk(const ListForm *list) const
@@ -109,6 +103,22 @@ TEST_F(SampleList, MarkersAndBitsInTheirColours)
     EXPECT_EQ(bar.pixelColor(8, y(n / 2)), paletteColor(4));
     EXPECT_EQ(bar.pixelColor(8, y(n / 4)), paletteColor(2));
     EXPECT_EQ(bar.pixelColor(8, y(3 * (n / 4))), paletteColor(1));
+}
+
+TEST_F(SampleList, DrawsInTheChosenFamilyWhateverTheMachineMakesOfCourier)
+{
+    QFont::removeSubstitutions(QStringLiteral("Courier"));
+    QFont::insertSubstitution(QStringLiteral("Courier"), QStringLiteral("DejaVu Serif"));
+    quelb::toolkit::ChooseFonts();
+    module->TriggerSample = module->ScreenStart = 0x181;
+    ListForm *list = open();
+    ASSERT_NE(list, nullptr);
+    const QFontInfo drawn(list->ListText->font());
+    EXPECT_EQ(drawn.family(), "Liberation Mono");
+    EXPECT_TRUE(drawn.fixedPitch());
+    // The T of row 1 stands in the first cell of the chosen family's grid.
+    EXPECT_TRUE(inkIn(list, 1, 0, 1, paletteColor(4)));
+    EXPECT_FALSE(inkIn(list, 1, 1, 3, paletteColor(4)));
 }
 
 TEST_F(SampleList, ButtonsAndTheEnd)

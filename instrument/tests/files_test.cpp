@@ -348,9 +348,15 @@ TEST_F(Files, PrintingOneJobPerCopyEachAfterItsWait)
         EXPECT_GT(QFileInfo(job).size(), 0) << job.toStdString();
 
     form->PrintMenu->trigger();                                  // cancelled
+    EXPECT_TRUE(services.messages.isEmpty());
+    // No printer, or one that takes nothing: the button says so.
     services.hasPrinter = false;
     form->Command17->click();
     EXPECT_EQ(services.printJobs.size(), 4);
+    services.hasPrinter = true;
+    services.printerRefuses = true;
+    form->Command17->click();
+    EXPECT_EQ(services.messages, QStringList(2, "There was a problem printing to your printer."));
 }
 
 TEST_F(Files, RenamingAndTheHelpWindow)

@@ -411,6 +411,13 @@ TEST_F(LoggerWindow, PrintingSavingAndSearchingALoadedLog)
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_EQ(pdf.readAll().count("/Type /Page\n"), 3);
 
+    // A printer that takes nothing: Print Log Data says so.
+    services.printerRefuses = true;
+    onDialog<PrintDialog>([](PrintDialog &d) { d.OKButton->click(); });
+    form->PrintLogData->trigger();
+    EXPECT_EQ(services.messages, QStringList{"There was a problem printing to your printer."});
+    services.printerRefuses = false;
+
     services.hasPrinter = false;
     form->PrintCurrent->trigger();
     EXPECT_EQ(services.messages.last(), "There was a problem printing to your printer.");

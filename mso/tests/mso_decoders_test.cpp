@@ -4,6 +4,7 @@
 #include "mso_fixture.h"
 
 #include "colors.h"
+#include "drawntext.h"
 #include "decoderframe.h"
 #include "decoderwindows.h"
 #include "listform.h"
@@ -202,18 +203,15 @@ TEST_F(MsoWindows, SampleListDrawsTheOCursorInDarkCyanAndPrintsNothing)
     ASSERT_EQ(ours.size(), theirs.size());
     const QFontMetrics m(mso->ListText->font());
     const QRect cell(m.horizontalAdvance('0'), 2 * m.height(), m.horizontalAdvance('0'), m.height());
-    bool cyan = false, green = false;
     for (int y = 0; y < ours.height(); ++y)
         for (int x = 0; x < ours.width(); ++x) {
             if (!cell.contains(x, y)) {
                 ASSERT_EQ(ours.pixel(x, y), theirs.pixel(x, y)) << x << "," << y;
-                continue;
             }
-            cyan = cyan || ours.pixelColor(x, y) == paletteColor(3);
-            green = green || theirs.pixelColor(x, y) == paletteColor(2);
         }
-    EXPECT_TRUE(cyan);
-    EXPECT_TRUE(green);
+    const QColor back = mso->ListText->backColor();
+    EXPECT_TRUE(quelb::toolkit::HasInk(ours, cell, paletteColor(3), back));
+    EXPECT_TRUE(quelb::toolkit::HasInk(theirs, cell, paletteColor(2), back));
     // The bar's O line likewise.
     const int y = static_cast<int>(0.5 * mso->ListOverview->height());
     EXPECT_EQ(mso->ListOverview->image().pixelColor(8, y), paletteColor(3));

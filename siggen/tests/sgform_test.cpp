@@ -378,6 +378,12 @@ TEST_F(SignalGenerator, PrintMenuAndToolbarPrintOnePictureWithoutADialog)
     EXPECT_GE(services.printJobTicks[1] - services.printJobTicks[0], 1000u);
     for (const QString &job : services.printJobs)
         EXPECT_GT(QFileInfo(job).size(), 0) << job.toStdString();
+    EXPECT_TRUE(services.messages.isEmpty());
+
+    // A printer that takes nothing: the toolbar's Print says so.
+    services.printerRefuses = true;
+    form->Command28->click();
+    EXPECT_EQ(services.messages, QStringList{"There was a problem printing to your printer."});
 }
 
 TEST_F(SignalGenerator, FindSearchesThePatternBeforeAnyGenerationOrFile)

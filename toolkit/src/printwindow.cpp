@@ -19,6 +19,11 @@ QSizeF PrintedPictureSize(double printableWidth, double windowWidth, double wind
     return {printableWidth, printableWidth / windowWidth * windowHeight};
 }
 
+void ShowPrintingProblem(Services &services, QWidget *owner)
+{
+    services.messageBox(owner, QStringLiteral("There was a problem printing to your printer."));
+}
+
 void PrintFormImage(Services &services, QWidget *mainWindow, const std::function<void(int)> &delay)
 {
     delay(1000);
@@ -32,11 +37,11 @@ void PrintFormImage(Services &services, QWidget *mainWindow, const std::function
     services.setClipboardImage(picture);
 
     std::unique_ptr<QPagedPaintDevice> job = services.startPrintJob();
-    if (!job)
-        return;
     QPainter painter;
-    if (!painter.begin(job.get()))
+    if (!job || !painter.begin(job.get())) {
+        ShowPrintingProblem(services, mainWindow);
         return;
+    }
     const double twipsPerDot = 1440.0 / job->logicalDpiX();
     const QSizeF size = PrintedPictureSize(job->width() * twipsPerDot,
                                            mainWindow->frameGeometry().width() * double(TwipsPerPixel),
@@ -51,7 +56,7 @@ void PrintWindowPicture(Services &services, QWidget *window)
     std::unique_ptr<QPagedPaintDevice> job = services.startPrintJob();
     QPainter painter;
     if (!job || !painter.begin(job.get())) {
-        services.messageBox(window, QStringLiteral("There was a problem printing to your printer."));
+        ShowPrintingProblem(services, window);
         return;
     }
     const QRect page = painter.viewport();

@@ -17,8 +17,12 @@ class Services;
 // proportions.
 QSizeF PrintedPictureSize(double printableWidthTwips, double windowWidthTwips, double windowHeightTwips);
 
-// One print job on the current printer; delay(ms) waits while yielding. The
-// job is left out, silently, when there is no printer.
+// "There was a problem printing to your printer.", the one message every
+// print that cannot start shows.
+void ShowPrintingProblem(Services &services, QWidget *owner);
+
+// One print job on the current printer; delay(ms) waits while yielding. When
+// no job starts (no printer), the printing problem is shown.
 void PrintFormImage(Services &services, QWidget *mainWindow, const std::function<void(int)> &delay);
 
 // The window's picture as one job on the current printer, at its size or

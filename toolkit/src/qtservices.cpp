@@ -1,5 +1,7 @@
 #include "services.h"
 
+#include "fonts.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -167,6 +169,7 @@ private:
 
 std::unique_ptr<Services> makeQtServices()
 {
+    ChooseFonts();
     return std::make_unique<QtServices>();
 }
 

@@ -67,6 +67,8 @@ std::unique_ptr<QPagedPaintDevice> ScriptedServices::startPrintJob()
 {
     if (!hasPrinter)
         return nullptr;
+    if (printerRefuses)
+        return std::make_unique<QPdfWriter>(QDir::current().filePath(QStringLiteral("no-such-folder/refused.pdf")));
     const QString file = QDir::current().filePath(QStringLiteral("print-%1.pdf").arg(printJobs.size() + 1));
     printJobs << file;
     printJobTicks.push_back(tickMs());

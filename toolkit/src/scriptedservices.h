@@ -44,6 +44,7 @@ public:
     std::deque<QString> fileAnswers;
     std::deque<int> printerCopies;  // the printer dialog's answers; 0 cancels
     bool hasPrinter = true;         // false: no job can start
+    bool printerRefuses = false;    // true: a job starts, but nothing can be drawn on it
     uint32_t tickOffset = 0;
     uint32_t tickStep = 0;          // added to the offset at each reading
     // Where the tick comes from instead of real time (a test's clock that also

@@ -68,7 +68,8 @@ public:
     virtual void endProgram() = 0;
 };
 
-// The desktop's own services.
+// The desktop's own services; the application must exist, and its fonts
+// are chosen (fonts.h).
 std::unique_ptr<Services> makeQtServices();
 
 } // namespace quelb::toolkit

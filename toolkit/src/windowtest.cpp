@@ -1,5 +1,7 @@
 #include "windowtest.h"
 
+#include "fonts.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QSettings>
@@ -14,6 +16,7 @@ void ensureApplication()
     static char *argv[] = {name, nullptr};
     if (!QApplication::instance())
         new QApplication(argc, argv);
+    ChooseFonts();
 }
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "colors.h"
 #include "controls.h"
 #include "fittedtext.h"
+#include "fonts.h"
+#include "layoutcheck.h"
 #include "modelesswindow.h"
 #include "picturebox.h"
 #include "printwindow.h"
@@ -9,7 +11,11 @@
 #include "wait.h"
 #include "windowtest.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QFontInfo>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -252,6 +258,84 @@ TEST_F(Toolkit, PrintedPictureFollowsTheMainWindowsSize)
         EXPECT_DOUBLE_EQ(size.width(), c.size.width());
         EXPECT_DOUBLE_EQ(size.height(), c.size.height());
     }
+}
+
+TEST_F(Toolkit, EveryPrintThatCannotStartSaysSo)
+{
+    QWidget window;
+    window.resize(100, 50);
+    for (const bool refuses : {false, true}) {
+        services.hasPrinter = refuses;
+        services.printerRefuses = refuses;
+        PrintFormImage(services, &window, [](int) {});
+        PrintWindowPicture(services, &window);
+    }
+    EXPECT_EQ(services.messages, QStringList(4, "There was a problem printing to your printer."));
+}
+
+TEST_F(Toolkit, FontsAskedForAreDrawnInTheChosenFamilies)
+{
+    // Whatever a desktop substitutes for a family, the choice holds.
+    QFont::removeSubstitutions(QStringLiteral("Courier"));
+    QFont::insertSubstitution(QStringLiteral("Courier"), QStringLiteral("DejaVu Serif"));
+    ChooseFonts();
+    const struct {
+        const char *requested, *drawn;
+    } cases[] = {{"Courier", "Liberation Mono"},     {"Courier New", "Liberation Mono"},
+                 {"MS Sans Serif", "Liberation Sans"}, {"Arial", "Liberation Sans"},
+                 {"Times New Roman", "Liberation Serif"}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(ChosenFamily(c.requested), c.drawn);
+        EXPECT_EQ(QFontInfo(QFont(c.requested)).family(), c.drawn) << c.requested;
+    }
+    EXPECT_EQ(QFontInfo(QApplication::font()).family(), "Liberation Sans");
+    EXPECT_EQ(ChosenFamily("Liberation Serif"), "Liberation Serif");
+}
+
+TEST_F(Toolkit, LayoutCheckFindsWhatAPersonWouldSee)
+{
+    QWidget window;
+    window.setFixedSize(200, 100);
+    auto *cut = new QPushButton(QStringLiteral("Cut"), &window);
+    cut->setGeometry(150, 80, 80, 30);
+    auto *hidden = new QPushButton(QStringLiteral("Beyond"), &window);
+    hidden->setGeometry(10, 120, 80, 30);
+    auto *under = new QPushButton(QStringLiteral("Under"), &window);
+    under->setGeometry(0, 0, 60, 25);
+    auto *over = new QLabel(QStringLiteral("Over"), &window);
+    over->setGeometry(50, 5, 40, 15);
+    auto *narrow = new QLabel(QStringLiteral("A caption far too long"), &window);
+    narrow->setGeometry(100, 0, 30, 15);
+    auto *list = new QComboBox(&window);
+    list->addItems({QStringLiteral("1"), QStringLiteral("100 Million Samples")});
+    list->setGeometry(0, 40, 60, 22);
+    window.show();
+    QCoreApplication::processEvents();
+
+    const QStringList defects = LayoutDefects(&window);
+    const auto reported = [&defects](const QString &start) {
+        return std::any_of(defects.begin(), defects.end(), [&](const QString &d) { return d.startsWith(start); });
+    };
+    EXPECT_TRUE(reported("QPushButton \"Cut\" (150,80 80x30) is cut"));
+    EXPECT_FALSE(reported("QPushButton \"Beyond\""));
+    EXPECT_TRUE(reported("QPushButton \"Under\" (0,0 60x25) overlaps QLabel \"Over\""));
+    EXPECT_TRUE(reported("QLabel \"A caption far too long\" does not fit"));
+    EXPECT_TRUE(reported("QComboBox \"1\": entry \"100 Million Samples\" does not fit"));
+    EXPECT_EQ(defects.size(), 4) << defects.join('\n').toStdString();
+    EXPECT_EQ(LayoutDefects(&window, {{"QPushButton \"Under\"", "QLabel \"Over\"", "a test of the allow-list"}}).size(), 3);
+
+    EXPECT_TRUE(SizeDefects(&window, 50).isEmpty());
+    // A window that widens itself whenever it was resized.
+    class Widening : public QWidget {
+    protected:
+        void resizeEvent(QResizeEvent *) override
+        {
+            QTimer::singleShot(0, this, [this] { resize(width() + 1, height()); });
+        }
+    } widening;
+    widening.resize(100, 100);
+    widening.show();
+    EXPECT_FALSE(SizeDefects(&widening, 50).isEmpty());
 }
 
 TEST_F(Toolkit, ModelessWindowIsOneInstanceAndItsEntriesWaitForIt)

@@ -3,6 +3,7 @@
 #include "colors.h"
 #include "logfile.h"
 #include "logfileprocs.h"
+#include "printwindow.h"
 
 #include <quelbpod/quelbpod.h>
 
@@ -163,7 +164,7 @@ void RemoteController::PrintRemoteRows()
     auto job = services.startPrintJob();
     QPainter painter;
     if (!job || !painter.begin(job.get())) {
-        services.messageBox(this, QStringLiteral("There was a problem printing to your printer."));
+        toolkit::ShowPrintingProblem(services, this);
         return;
     }
     painter.setFont(QFont(QStringLiteral("Courier New"), 10));

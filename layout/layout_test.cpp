@@ -1,0 +1,359 @@
+// Every window of the suite as a person sees it, after the event loop has
+// settled: no control cut by the window's edge, no two controls on each
+// other, every caption and entry readable, and a size that stays put.
+#include "layoutcheck.h"
+#include "windowtest.h"
+
+#include "decoderwindows.h"
+#include "dialogs.h"
+#include "dvmform.h"
+#include "dvmmodule.h"
+#include "form1.h"
+#include "frequencycounter.h"
+#include "frequencygenerator.h"
+#include "i2ccontroller.h"
+#include "listform.h"
+#include "mainform.h"
+#include "msoform.h"
+#include "msomodule.h"
+#include "pulsecounter.h"
+#include "pwmcontroller.h"
+#include "remotecontroller.h"
+#include "scopeform.h"
+#include "scopemodule.h"
+#include "sgdialogs.h"
+#include "sgform.h"
+#include "sgmodule.h"
+#include "usbwindow.h"
+#include "wjmodule.h"
+
+#include "podsim/capture.h"
+#include "podsim/sim.h"
+#include <quelbpod/quelbpod.h>
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+
+using quelb::toolkit::StackedPair;
+
+namespace {
+
+class EveryWindow;
+
+// One window of the table: how the program gets there, and the pairs of
+// controls it stacks on purpose.
+struct Case {
+    std::string name;
+    std::function<QWidget *(EveryWindow &)> open;
+    std::vector<StackedPair> stacked;
+};
+
+void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class EveryWindow : public quelb::toolkit::WindowTest, public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        sim = podsim::install();
+        podsim::CaptureModel model;
+        model.pacing = podsim::Pacing::AsFastAsRead;
+        podsim::setCaptureModel(model);
+        services.tickStep = 10; // waits pass without real waiting
+    }
+    void TearDown() override
+    {
+        StopCapture16();
+        StopGenerate();
+        while (!kept_.empty())
+            kept_.pop_back();
+        ClosePod();
+        podsim::setCaptureModel({});
+        podsim::uninstall();
+        WindowTest::TearDown();
+    }
+
+public:
+    quelb::toolkit::ScriptedServices &scripted() { return services; }
+
+    // Kept until the test ends, then dropped in the reverse order.
+    template <typename T, typename... Args>
+    T &make(Args &&...args)
+    {
+        auto made = std::make_shared<T>(std::forward<Args>(args)...);
+        kept_.push_back(made);
+        return *made;
+    }
+
+    // A pod on the bus with the stored rates of an earlier start, so no
+    // speed test runs.
+    void plug(const char *program)
+    {
+        QSettings settings(QStringLiteral("quelb"), QString::fromLatin1(program));
+        settings.setValue(QStringLiteral("Startup/Rate"), QStringLiteral(" 27"));
+        settings.setValue(QStringLiteral("Startup/MaxRate"), QStringLiteral(" 247"));
+        settings.setValue(QStringLiteral("Startup/NumberOfSamples"), QStringLiteral(" 131072"));
+        podsim::DeviceSpec spec;
+        spec.podId = 1;
+        sim->plug(spec);
+    }
+
+    std::shared_ptr<podsim::Sim> sim;
+
+private:
+    std::vector<std::shared_ptr<void>> kept_;
+};
+
+using quelb::instrument::Form1;
+using quelb::instrument::WJModule;
+
+// The logic analyzer with its decoder windows, loaded.
+Form1 &logicAnalyzer(EveryWindow &t, bool onPod)
+{
+    if (onPod)
+        t.plug("quelbqvla");
+    auto &module = t.make<WJModule>(t.scripted(), "quelbqvla");
+    auto &form = t.make<Form1>(module);
+    quelb::decoders::installDecoderWindows(form, module);
+    form.Load();
+    return form;
+}
+
+// Polls the capture run like its timer until it ended, a minute at most.
+template <typename Running, typename Poll>
+void pollToEnd(Running running, Poll poll)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (running() && std::chrono::steady_clock::now() < deadline)
+        poll();
+}
+
+Form1 &logicAnalyzerCaptured(EveryWindow &t)
+{
+    Form1 &form = logicAnalyzer(t, false);
+    form.Acquisition.Command1->click();
+    form.Parts().Run().Timer1Timer();
+    return form;
+}
+
+// A decoder window or the sample list: its View menu entry and its windows.
+struct SecondaryWindow {
+    const char *name;
+    QAction *Form1::*entry;
+    quelb::toolkit::ModelessWindow *Form1::*windows;
+    bool alsoMixedSignal; // the mixed-signal program has no PS/2 decoder
+};
+
+const SecondaryWindow secondaryWindows[] = {
+    {"SerialDecoder", &Form1::MenuSerial, &Form1::SerialDecode, true},
+    {"TwoWireDecoder", &Form1::I2CMenu, &Form1::I2CDecode, true},
+    {"SpiDecoder", &Form1::SPIDecode, &Form1::SPI, true},
+    {"UsbDecoder", &Form1::USBDecode, &Form1::USB, true},
+    {"Ps2Decoder", &Form1::PS2Decode, &Form1::PS2, false},
+    {"SampleList", &Form1::ListMenu, &Form1::ListForm, true},
+};
+
+QWidget *opened(Form1 &form, const SecondaryWindow &secondary)
+{
+    (form.*secondary.entry)->trigger();
+    return (form.*secondary.windows)->window();
+}
+
+using quelb::mso::MsoForm;
+using quelb::mso::MsoModule;
+
+MsoForm &mixedSignal(EveryWindow &t, bool onPod)
+{
+    if (onPod)
+        t.plug("quelbqvmso");
+    auto &module = t.make<MsoModule>(t.scripted());
+    auto &form = t.make<MsoForm>(module);
+    form.Timer2.stop();
+    quelb::decoders::installDecoderWindows(form, module, quelb::decoders::Edition::MixedSignal);
+    form.Load();
+    return form;
+}
+
+MsoForm &mixedSignalCaptured(EveryWindow &t)
+{
+    MsoForm &form = mixedSignal(t, true);
+    auto &run = form.Mso().Run();
+    run.Command1Click();
+    pollToEnd([&run] { return run.Capturing(); }, [&run] { run.Timer1Timer(); });
+    return form;
+}
+
+using quelb::scope::ScopeForm;
+using quelb::scope::ScopeModule;
+
+ScopeForm &oscilloscope(EveryWindow &t, bool onPod, bool captured)
+{
+    if (onPod)
+        t.plug("quelbqvscope");
+    auto &module = t.make<ScopeModule>(t.scripted());
+    auto &form = t.make<ScopeForm>(module);
+    form.Timer2.stop();
+    form.Load();
+    for (QTimer *timer : {&form.Timer1, &form.Timer3, &form.Timer4, &form.Timer5, &form.Timer6})
+        timer->stop();
+    if (captured) {
+        module.Timer4Timer();
+        pollToEnd([&module] { return module.Capturing; }, [&module] { module.Timer1Timer(); });
+        module.Timer3Timer();
+    }
+    return form;
+}
+
+QWidget *voltmeter(EveryWindow &t, bool onPod)
+{
+    if (onPod)
+        t.plug("quelbqvdvm");
+    auto &module = t.make<quelb::dvm::DvmModule>(t.scripted());
+    auto &form = t.make<quelb::dvm::DvmForm>(module);
+    form.Load();
+    form.Timer4.stop();
+    form.MixedSignal().Timer2.stop();
+    module.Timer4Timer();
+    return &form;
+}
+
+using quelb::siggen::SGForm;
+using quelb::siggen::SGModule;
+
+struct SignalGenerator {
+    SGModule &module;
+    SGForm &form;
+};
+
+SignalGenerator signalGenerator(EveryWindow &t, bool onPod)
+{
+    if (onPod)
+        t.plug("quelbwjsg");
+    auto &module = t.make<SGModule>(t.scripted());
+    auto &form = t.make<SGForm>(module);
+    form.Load();
+    return {module, form};
+}
+
+QWidget *signalGeneratorGenerating(EveryWindow &t)
+{
+    SGForm &form = signalGenerator(t, false).form;
+    form.Command1->click();
+    return &form;
+}
+
+using quelb::logger::MainForm;
+
+MainForm &dataLogger(EveryWindow &t, bool onPod)
+{
+    if (onPod)
+        t.plug("quelbqvdl");
+    auto &form = t.make<MainForm>(t.scripted());
+    form.show();
+    form.Load();
+    form.Timer->stop();
+    return form;
+}
+
+template <typename Tool>
+QWidget *tool(EveryWindow &t, bool onPod)
+{
+    if (onPod)
+        t.plug("tool");
+    auto &window = t.make<Tool>(t.scripted());
+    window.ProgramFolder = QStringLiteral(QUELB_BUILD_DIR "/bin");
+    window.Load();
+    return &window;
+}
+
+const Case mainWindowsAndDialogs[] = {
+    {"LogicAnalyzerDemo", [](EveryWindow &t) { return &logicAnalyzer(t, false); }, {}},
+    {"LogicAnalyzerOnPod", [](EveryWindow &t) { return &logicAnalyzer(t, true); }, {}},
+    {"LogicAnalyzerCaptured", [](EveryWindow &t) { return &logicAnalyzerCaptured(t); }, {}},
+    {"MixedSignalDemo", [](EveryWindow &t) -> QWidget * { return &mixedSignal(t, false); }, {}},
+    {"MixedSignalOnPod", [](EveryWindow &t) -> QWidget * { return &mixedSignal(t, true); }, {}},
+    {"MixedSignalCaptured", [](EveryWindow &t) -> QWidget * { return &mixedSignalCaptured(t); }, {}},
+    {"OscilloscopeDemo", [](EveryWindow &t) -> QWidget * { return &oscilloscope(t, false, false); }, {}},
+    {"OscilloscopeOnPod", [](EveryWindow &t) -> QWidget * { return &oscilloscope(t, true, false); }, {}},
+    {"OscilloscopeCaptured", [](EveryWindow &t) -> QWidget * { return &oscilloscope(t, false, true); }, {}},
+    {"VoltmeterDemo", [](EveryWindow &t) { return voltmeter(t, false); }, {}},
+    {"VoltmeterOnPod", [](EveryWindow &t) { return voltmeter(t, true); }, {}},
+    {"SignalGeneratorDemo", [](EveryWindow &t) -> QWidget * { return &signalGenerator(t, false).form; }, {}},
+    {"SignalGeneratorOnPod", [](EveryWindow &t) -> QWidget * { return &signalGenerator(t, true).form; }, {}},
+    {"SignalGeneratorGenerating", [](EveryWindow &t) { return signalGeneratorGenerating(t); }, {}},
+    {"CreateClock", [](EveryWindow &t) -> QWidget * {
+         SGModule &m = signalGenerator(t, false).module;
+         m.Command26Click();
+         return &m.ClocksDialog();
+     }, {}},
+    {"CreatePulse", [](EveryWindow &t) -> QWidget * {
+         SGModule &m = signalGenerator(t, false).module;
+         m.Command27Click();
+         return &m.PulsesDialog();
+     }, {}},
+    {"DataLoggerDemo", [](EveryWindow &t) -> QWidget * { return &dataLogger(t, false); }, {}},
+    {"DataLoggerOnPod", [](EveryWindow &t) -> QWidget * { return &dataLogger(t, true); }, {}},
+    {"LoggingSession", [](EveryWindow &t) -> QWidget * {
+         return &t.make<quelb::logger::StartLogDialog>(dataLogger(t, false));
+     }, {}},
+    {"PrintLogData", [](EveryWindow &t) -> QWidget * {
+         return &t.make<quelb::logger::PrintDialog>(dataLogger(t, false));
+     }, {}},
+    {"SearchLog", [](EveryWindow &t) -> QWidget * {
+         return &t.make<quelb::logger::SearchForm>(dataLogger(t, false));
+     }, {}},
+    {"RemoteControllerDemo", [](EveryWindow &t) { return tool<quelb::tools::RemoteController>(t, false); }, {}},
+    {"RemoteControllerOnPod", [](EveryWindow &t) { return tool<quelb::tools::RemoteController>(t, true); }, {}},
+    {"PwmControllerDemo", [](EveryWindow &t) { return tool<quelb::tools::PwmController>(t, false); }, {}},
+    {"PwmControllerOnPod", [](EveryWindow &t) { return tool<quelb::tools::PwmController>(t, true); }, {}},
+    {"FrequencyCounterDemo", [](EveryWindow &t) { return tool<quelb::tools::FrequencyCounter>(t, false); }, {}},
+    {"FrequencyCounterOnPod", [](EveryWindow &t) { return tool<quelb::tools::FrequencyCounter>(t, true); }, {}},
+    {"FrequencyGeneratorDemo", [](EveryWindow &t) { return tool<quelb::tools::FrequencyGenerator>(t, false); }, {}},
+    {"FrequencyGeneratorOnPod", [](EveryWindow &t) { return tool<quelb::tools::FrequencyGenerator>(t, true); }, {}},
+    {"PulseCounterDemo", [](EveryWindow &t) { return tool<quelb::tools::PulseCounter>(t, false); }, {}},
+    {"PulseCounterOnPod", [](EveryWindow &t) { return tool<quelb::tools::PulseCounter>(t, true); }, {}},
+    {"I2cControllerDemo", [](EveryWindow &t) { return tool<quelb::tools::I2CController>(t, false); }, {}},
+    {"I2cControllerOnPod", [](EveryWindow &t) { return tool<quelb::tools::I2CController>(t, true); }, {}},
+};
+
+} // namespace
+
+TEST_P(EveryWindow, LooksAsItShould)
+{
+    QWidget *window = GetParam().open(*this);
+    ASSERT_NE(window, nullptr);
+    window->show();
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    const QStringList defects = quelb::toolkit::LayoutDefects(window, GetParam().stacked);
+    EXPECT_TRUE(defects.isEmpty()) << defects.join(QLatin1Char('\n')).toStdString();
+    const QStringList sizeDefects = quelb::toolkit::SizeDefects(window, 300);
+    EXPECT_TRUE(sizeDefects.isEmpty()) << sizeDefects.join(QLatin1Char('\n')).toStdString();
+}
+
+// Every window of the table: the main windows and dialogs, then each
+// secondary window of the logic analyzer and of the mixed-signal program
+// after a capture.
+std::vector<Case> everyWindow()
+{
+    std::vector<Case> cases(std::begin(mainWindowsAndDialogs), std::end(mainWindowsAndDialogs));
+    for (const SecondaryWindow &secondary : secondaryWindows) {
+        cases.push_back({secondary.name,
+                         [&secondary](EveryWindow &t) { return opened(logicAnalyzerCaptured(t), secondary); }, {}});
+        if (secondary.alsoMixedSignal)
+            cases.push_back({std::string("MixedSignal") + secondary.name,
+                             [&secondary](EveryWindow &t) { return opened(mixedSignalCaptured(t), secondary); },
+                             {}});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, EveryWindow, ::testing::ValuesIn(everyWindow()),
+                         [](const ::testing::TestParamInfo<Case> &info) { return info.param.name; });

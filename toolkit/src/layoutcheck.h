@@ -1,0 +1,34 @@
+#pragma once
+// What a person sees of a window, checked: every visible control lies wholly
+// inside the window's visible area or wholly outside it, no two controls that
+// take clicks or show text lie on each other (a control and the one it sits
+// in excepted), every caption, option and list entry fits its control in the
+// control's font, and the window keeps its size while nothing happens.
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class QWidget;
+
+namespace quelb::toolkit {
+
+// Two controls a window stacks on purpose, each named as the check names it
+// (its class and text, e.g. `QPushButton "Run"`; a name matches any control
+// whose description starts with it), with the reason.
+struct StackedPair {
+    QString first;
+    QString second;
+    QString reason;
+};
+
+// A control as the check names it: its class and text.
+QString DescribeControl(const QWidget *control);
+
+// One line per defect of the shown window's controls.
+QStringList LayoutDefects(QWidget *window, const std::vector<StackedPair> &stacked = {});
+
+// Runs the event loop `turns` times with no input and reports a change of the
+// window's size.
+QStringList SizeDefects(QWidget *window, int turns);
+
+} // namespace quelb::toolkit

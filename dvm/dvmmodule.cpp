@@ -20,9 +20,6 @@ QString number(double value)
     return QString::fromStdString(numtext::str(value));
 }
 
-// Samples after the trigger of a reading: 65535 / 100 x 100 + 65536 in
-// whole blocks of 65536.
-constexpr uint32_t ReadingPostTrigger = 65536;
 constexpr uint32_t SpikeFilterFlag = 64;
 } // namespace
 
@@ -54,40 +51,47 @@ void DvmModule::InitializeInstrument()
     meterForm().Timer4.start();
 }
 
-std::optional<float> DvmModule::MeasureChannelAverage(int16_t channel)
+std::unique_ptr<mso::MsoModule::CaptureHold> DvmModule::HoldForCalibrationCapture(int16_t channel)
 {
-    if (DemoMode)
-        return 0.0f;
-    if (Capturing) {
-        RefuseWhileCapturing();
-        return 0.0f;
-    }
-    Capturing = true;
-    std::fill(TriggerConditions.begin(), TriggerConditions.end(), instrument::DontCare);
-    BuildTriggerPatterns();
+    // A reading is the engine's capture: the watch, the exit and the other
+    // readings see Capturing, and the end of capture calibrates by its channel.
+    class ReadingHold : public CaptureHold {
+    public:
+        explicit ReadingHold(bool &capturing) : capturing_(capturing) { capturing_ = true; }
+        ~ReadingHold() override { capturing_ = false; }
+        ReadingHold(const ReadingHold &) = delete;
+        ReadingHold &operator=(const ReadingHold &) = delete;
+
+    private:
+        bool &capturing_;
+    };
     ChannelText = channel == 3 ? QStringLiteral("3") : QStringLiteral("2");
-    log(QStringLiteral("StartCaptur16"));
-    LastResult = StartCapture16Bit(channel, SpikeFilterFlag, 0, RateCode, 2, TriggerPatterns.data(), TriggerSteps,
-                                   LogicBuffer, ScopeBuffer, ReadingSamples, ReadingPostTrigger);
+    return std::make_unique<ReadingHold>(Capturing);
+}
 
-    const PolledCapture polled = PollCapture(CaptureLimitMs(ReadingSamples), [this] { log("CapturStatus"); });
-    if (polled.end == PollEnd::Exit)
-        return std::nullopt;   // the exit ended the capture; the program ends
-    capturerun::CaptureStatusValues last = polled.last;
-    if (polled.end == PollEnd::TimedOut) {
-        // A pod that stopped streaming: ended as a broken capture.
-        last.StatusRunning = 1;
-        last.StatusBreaks = std::max<uint8_t>(last.StatusBreaks, 1);
-    } else {
-        log(last.StatusRunning != 0 ? QStringLiteral("ReturnVal <> 0") : QStringLiteral("TRunning = False"));
-    }
-    msoForm().Mso().Run().EndCapture(last);
+int32_t DvmModule::CalibrationSampleCount() const
+{
+    return ReadingSamples;
+}
 
-    double sum = 0;
-    for (int32_t i = 0; i < ReadingSamples; ++i)
-        sum += ScopeData(i);
-    Capturing = false;
-    return static_cast<float>(sum / ReadingSamples);
+uint32_t DvmModule::CalibrationCaptureFlags() const
+{
+    return SpikeFilterFlag;
+}
+
+bool DvmModule::BrokenCaptureFailsAverage() const
+{
+    return false;
+}
+
+void DvmModule::EndCalibrationCapture(const capturerun::CaptureStatusValues &status)
+{
+    msoForm().Mso().Run().EndCapture(status);
+}
+
+void DvmModule::WriteDebugLog(const QString &text)
+{
+    Log.WriteDebugLog(text.toStdString());
 }
 
 void DvmModule::showReading(toolkit::PictureBox &box, QString &shown, const QString &text)
@@ -99,7 +103,7 @@ void DvmModule::showReading(toolkit::PictureBox &box, QString &shown, const QStr
 
 void DvmModule::Timer4Timer()
 {
-    log(QStringLiteral("Timer 4: "));
+    WriteDebugLog(QStringLiteral("Timer 4: "));
     // Readings never overlap: a tick while the last one's readings wait, or
     // while a start-up runs, does nothing.
     if (tickRunning_ || toolkit::LongOperation::running())
@@ -110,7 +114,7 @@ void DvmModule::Timer4Timer()
     const std::optional<float> c1 = MeasureChannelAverage(3);
     if (!c1)
         return;   // the program ends: nothing more is shown
-    log(QStringLiteral("Timer 4: ") + QString::fromStdString(numtext::strSingle(*c1)));
+    WriteDebugLog(QStringLiteral("Timer 4: ") + QString::fromStdString(numtext::strSingle(*c1)));
     showReading(*f.Dur, DurText, number(services().tickMs() - t0));
     showReading(*f.CH1, Ch1Text, MeterText(*c1));
     const std::optional<float> c2 = MeasureChannelAverage(2);
@@ -124,42 +128,22 @@ void DvmModule::Timer4Timer()
     }
 }
 
-void DvmModule::Timer2Timer()
-{
-    log(QStringLiteral("Timer 2:"));
-    // One owner of pod activity: a reading or a start-up keeps the watch out.
-    if (Capturing || toolkit::LongOperation::running())
-        return;
-    const bool was = InitDone;
-    const int32_t n = NewEnumeratePods(nullptr);
-    log(QStringLiteral("Timer 2: Number of Pods") + number(n));
-    if (n == 0)
-        InitDone = false;
-    else if (n > 0)
-        InitDone = true;
-    if (!was && InitDone) {
-        log(QStringLiteral("Timer 2: Init New Pod"));
-        RestartForNewPod();
-    } else if (was && !InitDone) {
-        FallBackToDemo();
-    }
-}
-
 void DvmModule::Timer1Timer()
 {
     ACL = number(GetActualCaptureLength());
-    log(QStringLiteral("Timer 1: ") + ACL);
+    WriteDebugLog(QStringLiteral("Timer 1: ") + ACL);
     msoForm().Mso().Run().Timer1Timer();
 }
 
 void DvmModule::Timer1Ending(const capturerun::CaptureStatusValues &status)
 {
-    log(status.StatusRunning != 0 ? QStringLiteral("Timer 1: Breaks in Data") : QStringLiteral("Timer 1: TRunning = False"));
+    WriteDebugLog(status.StatusRunning != 0 ? QStringLiteral("Timer 1: Breaks in Data")
+                                            : QStringLiteral("Timer 1: TRunning = False"));
 }
 
 void DvmModule::Timer3Timer()
 {
-    log(QStringLiteral("Timer 3:"));
+    WriteDebugLog(QStringLiteral("Timer 3:"));
 }
 
 void DvmModule::EndProgram()

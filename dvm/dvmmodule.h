@@ -1,15 +1,15 @@
 #pragma once
 // DvmModule: the voltmeter's instrument state and procedures, built on the
 // mixed-signal module. The mixed-signal window runs unseen; the voltmeter
-// adds its fixed start-up, the averaged channel reading, the 300 ms meter
-// tick and a pod watch with log lines, all written to the analog programs'
-// debug log.
+// adds its fixed start-up and the 300 ms meter tick, takes its readings with
+// the engine's averaged capture and runs its pod watch, both through the
+// hooks below, and writes the analog programs' debug log.
 #include "debuglog.h"
 #include "msomodule.h"
 
 #include <QString>
 #include <cstdint>
-#include <optional>
+#include <memory>
 
 namespace quelb::dvm {
 
@@ -36,15 +36,10 @@ public:
     QString Ch1Text, Ch2Text, DurText;
 
     void InitializeInstrument() override;
-    // The mean calibrated count of one 65535-sample capture of a channel (3
-    // CH1, 2 CH2); 0 in demo mode or while another capture runs; none when
-    // the program ends during it.
-    std::optional<float> MeasureChannelAverage(int16_t channel) override;
     void EndProgram() override;
 
     // ---- handlers ----
     void Timer4Timer();              // the meter tick
-    void Timer2Timer() override;     // the pod watch
     void Timer1Timer();              // the hidden Run button's poll
     void Timer1Ending(const capturerun::CaptureStatusValues &status);
     void Timer3Timer();              // the hidden Run button's lock
@@ -53,9 +48,23 @@ public:
 
 protected:
     void ChooseRateAndSize() override;
+    // A reading (MeasureChannelAverage: the mean calibrated count of one
+    // capture) is the engine's capture: Capturing is set and ChannelText names
+    // its channel, so the end of capture calibrates it.
+    std::unique_ptr<CaptureHold> HoldForCalibrationCapture(int16_t channel) override;
+    // 65535 samples with the spike filter.
+    int32_t CalibrationSampleCount() const override;
+    uint32_t CalibrationCaptureFlags() const override;
+    // A broken or late reading is ended by the end of capture, which reports
+    // the break; its mean is shown.
+    bool BrokenCaptureFailsAverage() const override;
+    void EndCalibrationCapture(const capturerun::CaptureStatusValues &status) override;
+    // The watch neither warns of a full-speed port nor changes its record of
+    // the pod then.
+    void FullSpeedPodFound() override {}
+    void WriteDebugLog(const QString &text) override;
 
 private:
-    void log(const QString &text) { Log.WriteDebugLog(text.toStdString()); }
     void showReading(toolkit::PictureBox &box, QString &shown, const QString &text);
 
     DvmForm *meter_ = nullptr;

@@ -1,4 +1,5 @@
-// MsoModule: the Calibrate command and its averaged calibration captures.
+// MsoModule: the Calibrate command and the averaged capture it and the
+// voltmeter's readings take.
 #include "msoform.h"
 #include "msomodule.h"
 
@@ -9,6 +10,7 @@
 #include <quelbpod/quelbpod.h>
 
 #include <QAction>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -99,6 +101,22 @@ MsoModule::PolledCapture MsoModule::PollCapture(uint32_t limitMs, const std::fun
     return polled;
 }
 
+std::unique_ptr<MsoModule::CaptureHold> MsoModule::HoldForCalibrationCapture(int16_t)
+{
+    class CalibrationHold : public CaptureHold {
+    public:
+        CalibrationHold(MsoForm &form, bool &polling) : held_(form), polling_(polling) { polling_ = true; }
+        ~CalibrationHold() override { polling_ = false; }
+        CalibrationHold(const CalibrationHold &) = delete;
+        CalibrationHold &operator=(const CalibrationHold &) = delete;
+
+    private:
+        const ControlsHeld held_;
+        bool &polling_;
+    };
+    return std::make_unique<CalibrationHold>(msoForm(), calibrationCapture_);
+}
+
 std::optional<float> MsoModule::MeasureChannelAverage(int16_t channel)
 {
     if (DemoMode)
@@ -107,24 +125,32 @@ std::optional<float> MsoModule::MeasureChannelAverage(int16_t channel)
         RefuseWhileCapturing();
         return 0.0f;
     }
+    const std::unique_ptr<CaptureHold> hold = HoldForCalibrationCapture(channel);
     std::fill(TriggerConditions.begin(), TriggerConditions.end(), instrument::DontCare);
     BuildTriggerPatterns();
     const int32_t count = CalibrationSampleCount();
     const uint32_t post = static_cast<uint32_t>(std::nearbyint(count + 65536.0)) & 0xFFFF0000u;
-    LastResult = StartCapture16Bit(channel, 0, 0, RateCode, 2, TriggerPatterns.data(), TriggerSteps, LogicBuffer,
-                                   ScopeBuffer, static_cast<uint32_t>(count), post);
+    WriteDebugLog(QStringLiteral("StartCaptur16"));
+    LastResult = StartCapture16Bit(channel, CalibrationCaptureFlags(), 0, RateCode, 2, TriggerPatterns.data(),
+                                   TriggerSteps, LogicBuffer, ScopeBuffer, static_cast<uint32_t>(count), post);
 
-    const ControlsHeld held(msoForm());
-    calibrationCapture_ = true;
-    const std::unique_ptr<bool, void (*)(bool *)> polling(&calibrationCapture_, [](bool *flag) { *flag = false; });
-    const PolledCapture polled = PollCapture(CaptureLimitMs(count));
+    const PolledCapture polled =
+        PollCapture(CaptureLimitMs(count), [this] { WriteDebugLog(QStringLiteral("CapturStatus")); });
     if (polled.end == PollEnd::Exit)
-        return std::nullopt;
-    if (polled.end == PollEnd::TimedOut || polled.last.StatusBreaks != 0) {
+        return std::nullopt;   // the exit ended the capture; the program ends
+    capturerun::CaptureStatusValues last = polled.last;
+    if (polled.end == PollEnd::TimedOut) {
+        // A pod that stopped streaming: its capture counts as a broken one.
+        last.StatusRunning = 1;
+        last.StatusBreaks = std::max<uint8_t>(last.StatusBreaks, 1);
+    } else {
+        WriteDebugLog(last.StatusRunning != 0 ? QStringLiteral("ReturnVal <> 0") : QStringLiteral("TRunning = False"));
+    }
+    if (last.StatusBreaks != 0 && BrokenCaptureFailsAverage()) {
         StopCapture16();
         return std::nullopt;
     }
-    EndCalibrationCapture(polled.last);
+    EndCalibrationCapture(last);
     uint64_t sum = 0;
     for (int32_t i = 0; i < count; ++i)
         sum += static_cast<uint64_t>(ScopeData(i));

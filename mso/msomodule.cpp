@@ -224,21 +224,32 @@ calibration::ScopeCorrection MsoModule::ChannelCorrection() const
 
 void MsoModule::Timer2Timer()
 {
-    // One owner of pod activity: a start-up, speed test or capture in
-    // progress keeps the watch out, and so does the Load's start-up not yet
-    // run (a pod found before it would get a second start-up and buffers).
+    WriteDebugLog(QStringLiteral("Timer 2:"));
+    // One owner of pod activity: a start-up, speed test, capture or reading
+    // in progress keeps the watch out, and so does the Load's start-up not
+    // yet run (a pod found before it would get a second start-up and buffers).
     if (StartUps == 0 || Capturing || toolkit::LongOperation::running())
         return;
     const bool was = InitDone;
     const int32_t n = NewEnumeratePods(nullptr);
-    InitDone = n > 0;
+    WriteDebugLog(QStringLiteral("Timer 2: Number of Pods") + numberText(n));
     if (n == -1)
-        services().messageBox(&msoForm(), QStringLiteral("Quelb QV detected on a USB Full-Speed port.  It will only "
-                                                         "work on a USB 2.0 High Speed port."));
-    if (!was && InitDone)
+        FullSpeedPodFound();
+    else
+        InitDone = n > 0;
+    if (!was && InitDone) {
+        WriteDebugLog(QStringLiteral("Timer 2: Init New Pod"));
         RestartForNewPod();
-    else if (was && !InitDone)
+    } else if (was && !InitDone) {
         FallBackToDemo();
+    }
+}
+
+void MsoModule::FullSpeedPodFound()
+{
+    InitDone = false;
+    services().messageBox(&msoForm(), QStringLiteral("Quelb QV detected on a USB Full-Speed port.  It will only "
+                                                     "work on a USB 2.0 High Speed port."));
 }
 
 void MsoModule::RestartForNewPod()

@@ -11,6 +11,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quelb::mso {
@@ -103,9 +104,10 @@ public:
     void TimebaseKnobMouseDown() { TimebaseKnob.dragging = true; }
     void TimebaseKnobMouseUp() { TimebaseKnob.dragging = false; }
     virtual void TimebaseKnobMouseMove(double x, double y);
-    // The mean converter count of one calibration capture of a channel (3
-    // CH1, 2 CH2); 0 in demo mode or while capturing, none when the capture
-    // broke or did not end in time.
+    // The mean count of one averaged capture of a channel (3 CH1, 2 CH2):
+    // the calibration's, and the voltmeter's reading, told apart by the
+    // hooks below. 0 in demo mode or while capturing; none when the program
+    // ends during it, or when a broken or late capture gives no average.
     virtual std::optional<float> MeasureChannelAverage(int16_t channel);
     // Setup > "Calibrate": both channels at 0 V and at a known voltage.
     virtual void GainClick();
@@ -117,10 +119,30 @@ public:
     virtual void ExportCaptureText();
 
 protected:
-    // The samples of one calibration capture.
+    // Keeps other pod activity off the buffers while an averaged capture is
+    // polled, until it is destroyed.
+    class CaptureHold {
+    public:
+        virtual ~CaptureHold() = default;
+    };
+    // The calibration's hold: the controls that would start pod activity
+    // are disabled, Capturing stays false.
+    virtual std::unique_ptr<CaptureHold> HoldForCalibrationCapture(int16_t channel);
+    // The samples of one averaged capture.
     virtual int32_t CalibrationSampleCount() const;
-    // Ends a calibration capture that finished unbroken (status as last polled).
+    // The flags an averaged capture starts with (none: no spike filter).
+    virtual uint32_t CalibrationCaptureFlags() const { return 0; }
+    // A broken or late averaged capture is stopped and gives no average
+    // (the calibration counts it as one failed attempt).
+    virtual bool BrokenCaptureFailsAverage() const { return true; }
+    // Ends an averaged capture that is kept (status as last polled, a late
+    // one marked broken).
     virtual void EndCalibrationCapture(const capturerun::CaptureStatusValues &status);
+    // The pod watch found a pod on a full-speed port: it counts as gone, with
+    // a warning.
+    virtual void FullSpeedPodFound();
+    // One line of the program's debug log; this program keeps none.
+    virtual void WriteDebugLog(const QString &) {}
     // The measurement over a logic trace as the logic analyzer's; over the
     // analog trace (index 8) InstaMeasureAnalog.
     void InstaMeasure(int index, double x) override;

@@ -138,8 +138,9 @@ TEST(SimScene, AFileIsMeasuredBeforeItIsReadAndTakenUpTo1MiB)
         std::string error;
         const auto sim = podsim::loadScene(path, &error);
         EXPECT_EQ(sim != nullptr, c.taken) << c.bytes;
-        if (!c.taken)
+        if (!c.taken) {
             EXPECT_EQ(error, "no built-in scene and no readable file named " + path);
+        }
     }
     std::remove(path.c_str());
 }

@@ -1,6 +1,7 @@
 // The capture engine: the packet handlers beside a plain block copy, and
 // whole captures on the simulated pod through the real worker threads, as
-// fast as the host reads and in real time at 24 Msps.
+// fast as the host reads and in real time at 24 Msps; and the CPU share of
+// the process while the simulated pod idles after a capture.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -167,18 +168,57 @@ void BM_RealTimeLogic24Msps(benchmark::State &st)
 }
 BENCHMARK(BM_RealTimeLogic24Msps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// The buffers of a CH1 mixed-signal capture that triggers at once.
+struct MixedCapture {
+    explicit MixedCapture(uint32_t samples) : samples(samples), buffer(2 * size_t{samples}), scope(samples) {}
+    void start(uint32_t rateCode)
+    {
+        uint8_t everySample[] = {0, 0};
+        StartCapture16Bit(3, 0, 128, rateCode, 2, everySample, 1, buffer.data(), scope.data(), samples, samples);
+    }
+    uint32_t samples;
+    std::vector<uint8_t> buffer, scope;
+};
+
 void BM_RealTimeMixed24Msps(benchmark::State &st)
 {
     SimulatedPod sim(podsim::Pacing::RealTime);
-    const uint32_t samples = 64u << 20;
-    std::vector<uint8_t> buffer(2 * size_t{samples}), scope(samples);
-    uint8_t everySample[] = {0, 0};
+    MixedCapture capture(64u << 20);
     for (auto _ : st) {
-        StartCapture16Bit(3, 0, 128, 247, 2, everySample, 1, buffer.data(), scope.data(), samples, samples);
+        capture.start(247);
         st.counters["break_while_running"] = pollUntilDone(250);
         StopCapture16();
     }
 }
 BENCHMARK(BM_RealTimeMixed24Msps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// What an idle simulated pod costs: after a real-time mixed-signal capture
+// the library reads no more and sends no stop, as in the programs between
+// captures. Reported: the process's CPU time over a second of that idling,
+// in percent of one core (target: under 1).
+void BM_IdleAfterCapture(benchmark::State &st)
+{
+    SimulatedPod sim(podsim::Pacing::RealTime);
+    MixedCapture capture(1u << 20);
+    for (auto _ : st) {
+        capture.start(47);
+        uint8_t running = 1;
+        for (int polls = 0; running && polls < 6000; ++polls) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            CaptureStatus(nullptr, &running, nullptr, nullptr, nullptr, nullptr, nullptr);
+        }
+        // The pod's FIFO overflows within a moment; then it idles.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const double cpu0 = threadCpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const auto wall0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const double cpu = threadCpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+        StopCapture16();
+        st.counters["capture_ended"] = running ? 0 : 1;
+        st.counters["idle_cpu_percent_of_a_core"] = 100 * cpu / wall;
+    }
+}
+BENCHMARK(BM_IdleAfterCapture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

@@ -85,10 +85,16 @@ struct Generator {
     }
 };
 
+// Made by the first benchmark that needs it and ended before main returns:
+// at exit, Qt's own statics (its input devices) would already be gone
+// under the application, and the pod's generator thread still running.
+std::unique_ptr<Generator> madeGenerator;
+
 Generator &generator()
 {
-    static Generator g;
-    return g;
+    if (!madeGenerator)
+        madeGenerator = std::make_unique<Generator>();
+    return *madeGenerator;
 }
 
 std::span<uint8_t> pattern()
@@ -335,3 +341,14 @@ BENCHMARK(BM_PasteWholeWave)->Unit(benchmark::kMillisecond)->MinTime(3)->UseReal
 BENCHMARK(BM_ClockWalk)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteClock)->Arg(1000000)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealTimeLoopThroughTheWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    madeGenerator.reset();
+    return 0;
+}

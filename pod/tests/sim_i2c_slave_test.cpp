@@ -34,6 +34,19 @@ TEST(SimI2cSlave, TheSceneStatementAndTheBuiltInScenePutAMemoryOnLines0And1)
     EXPECT_FALSE(podsim::i2cSlaveOf(*traffic->pods().front()));
 }
 
+TEST(SimI2cSlave, TheSlaveGoesWithItsScene)
+{
+    std::string error;
+    auto sim = podsim::parseScene("pod 1\ni2c slave 0xA0 1 2\n", &error);
+    ASSERT_TRUE(sim) << error;
+    const std::weak_ptr<podsim::I2cSlave> slave = podsim::i2cSlaveOf(*sim->pods().front());
+    const std::weak_ptr<podsim::Pod> pod = sim->pods().front();
+    ASSERT_FALSE(slave.expired());
+    sim.reset();
+    EXPECT_TRUE(pod.expired());
+    EXPECT_TRUE(slave.expired()) << "nothing holds the slave once its pod is gone";
+}
+
 TEST(SimI2cSlave, BadSlaveStatementsAreRefused)
 {
     std::string tooMany = "i2c slave 0xA0";

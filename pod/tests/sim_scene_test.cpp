@@ -119,6 +119,45 @@ TEST(SimScene, WhatIsNotARegularFileIsNoScene)
     std::filesystem::remove_all(folder);
 }
 
+TEST(SimScene, AFileIsMeasuredBeforeItIsReadAndTakenUpTo1MiB)
+{
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("scene-size-" + std::to_string(getpid()) + ".txt")).string();
+    const struct {
+        uint64_t bytes;
+        bool taken;
+    } cases[] = {{1u << 20, true}, {(1u << 20) + 1, false}, {uint64_t{1} << 42, false}};
+    for (const auto &c : cases) {
+        // One pod, then a comment to the end of a sparse file: no disk
+        // space used, whatever its size (a whole read would never end).
+        {
+            std::ofstream file(path, std::ios::trunc);
+            file << "pod 1\n#";
+        }
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.bytes)), 0) << c.bytes;
+        std::string error;
+        const auto sim = podsim::loadScene(path, &error);
+        EXPECT_EQ(sim != nullptr, c.taken) << c.bytes;
+        if (!c.taken) {
+            EXPECT_EQ(error, "no built-in scene and no readable file named " + path);
+        }
+    }
+    std::remove(path.c_str());
+}
+
+TEST(SimScene, NoMorePodsThanTheLibraryCanList)
+{
+    std::string pods;
+    for (int i = 0; i < 255; ++i)
+        pods += "pod " + std::to_string(i) + "\n";
+    std::string error;
+    const auto all = podsim::parseScene(pods, &error);
+    ASSERT_NE(all, nullptr) << error;
+    EXPECT_EQ(all->pods().size(), 255u);
+    EXPECT_EQ(podsim::parseScene(pods + "pod 255\n", &error), nullptr);
+    EXPECT_EQ(error, "line 256: more than 255 pods");
+}
+
 TEST(SimScene, PodOptionsReachTheDevices)
 {
     auto sim = podsim::parseScene("pod 7 product=19 driver=none chip=older speed=full\n"

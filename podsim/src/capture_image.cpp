@@ -12,7 +12,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include <pthread.h>
@@ -34,6 +36,10 @@ constexpr uint8_t kBrokenStream = 0x01;
 // Levels at a CLK edge are taken just after it, so a signal that changes on
 // that very edge reads its new level whatever the rounding of the edge time.
 constexpr double kAfterEdgeSeconds = 1e-10;
+// An idle pacer looks again this often even without a request.
+constexpr auto kIdleRecheck = std::chrono::seconds(1);
+
+std::atomic<uint64_t> idleSteps{0};
 
 class CaptureImage final : public ImageBehaviour {
 public:
@@ -44,7 +50,11 @@ public:
     }
     ~CaptureImage() override
     {
-        quit_ = true;
+        {
+            std::lock_guard lock(wakeMutex_);
+            quit_ = true;
+        }
+        wake_.notify_one();
         if (pacer_.joinable())
             pacer_.join();
     }
@@ -55,6 +65,7 @@ public:
 
     void onRequest(Pod &pod, uint8_t address) override
     {
+        wakePacer();
         if (address == kCommands) {
             PendingTransfer *t = pod.pending(kCommands);
             const std::vector<uint8_t> block(t->data, t->data + std::min<uint32_t>(t->length, 2));
@@ -98,6 +109,7 @@ private:
         inRead_ = 0;
         pod.setStatus(0);
         streaming_ = true;
+        broken_ = false;
         if (model_.pacing == Pacing::RealTime && !pacer_.joinable()) {
             started_ = std::chrono::steady_clock::now();
             pacer_ = std::thread([this] { pace(); });
@@ -295,14 +307,43 @@ private:
         param.sched_priority = sched_get_priority_min(SCHED_RR) + 10;
         (void)pthread_setschedparam(pthread_self(), SCHED_RR, &param);
         while (!quit_) {
+            {
+                // Idle, the pacer waits for a request; only a request can
+                // give it work again.
+                std::unique_lock lock(wakeMutex_);
+                while (idle_ && !quit_)
+                    wake_.wait_for(lock, kIdleRecheck);
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(500));
             pod_.withLock([this](Pod &pod) { paceStep(pod); });
         }
     }
 
+    void wakePacer()
+    {
+        {
+            std::lock_guard lock(wakeMutex_);
+            idle_ = false;
+        }
+        wake_.notify_one();
+    }
+
+    // Nothing to sample until the host asks for something: no stream, or a
+    // broken one that no read drains (its samples would all be lost). The
+    // pacer then waits for a request.
+    bool idles(Pod &pod)
+    {
+        if (streaming_ && !(broken_ && !pod.pending(kSamples)))
+            return false;
+        ++idleSteps;
+        std::lock_guard lock(wakeMutex_);
+        idle_ = true;
+        return true;
+    }
+
     void paceStep(Pod &pod)
     {
-        if (!streaming_)
+        if (idles(pod))
             return;
         const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
         const double step = std::min(now - podSeconds_, kLongestStepSeconds);
@@ -339,6 +380,7 @@ private:
         if (queued() - inRead_ > model_.fifoBytes) {
             // The FIFO overflowed: samples are lost, the status byte tells.
             pod.setStatus(kBrokenStream);
+            broken_ = true;
             fifo_.erase(fifo_.begin() + static_cast<std::ptrdiff_t>(head_ + inRead_), fifo_.end());
         }
     }
@@ -354,6 +396,7 @@ private:
     const uint8_t selector_;
     const CaptureModel model_;
     bool streaming_ = false;
+    bool broken_ = false; // the FIFO overflowed since the start
     int channel_ = 0;
     double period_ = 2 / kCpuHz;
     int64_t startNs_ = 0;       // pod time of the start
@@ -370,6 +413,9 @@ private:
     std::vector<uint8_t> analog_;
     std::chrono::steady_clock::time_point started_;
     std::atomic<bool> quit_{false};
+    std::mutex wakeMutex_; // taken after the pod's lock
+    std::condition_variable wake_;
+    bool idle_ = false;
     std::thread pacer_;
 };
 
@@ -379,4 +425,7 @@ const BehaviourRegistration logic{ImageKind::Capture, make};
 const BehaviourRegistration mixedSignal{ImageKind::MixedSignal, make};
 
 } // namespace
+
+uint64_t idleCapturePacerSteps() { return idleSteps.load(); }
+
 } // namespace podsim

@@ -3,15 +3,9 @@
 #include "podsim/sim.h"
 
 #include <cstdio>
-#include <map>
 
 namespace podsim {
 namespace {
-
-std::mutex slavesMutex;
-// By pod, with the pod's weak reference: a new pod at a dead one's address
-// does not inherit its slave.
-std::map<const Pod *, std::pair<std::weak_ptr<const Pod>, std::shared_ptr<I2cSlave>>> slaves;
 
 std::string hex(uint8_t value)
 {
@@ -177,10 +171,7 @@ void I2cSlave::sclFall()
 std::shared_ptr<I2cSlave> attachI2cSlave(Pod &pod, uint8_t address, const std::vector<uint8_t> &bytes)
 {
     auto slave = std::make_shared<I2cSlave>(address, bytes);
-    {
-        std::lock_guard lock(slavesMutex);
-        slaves[&pod] = {pod.weak_from_this(), slave};
-    }
+    pod.setI2cSlave(slave);
     std::weak_ptr<I2cSlave> weak = slave;
     pod.setLine(1, logicFunction([weak](double) {
                     const auto s = weak.lock();
@@ -189,18 +180,6 @@ std::shared_ptr<I2cSlave> attachI2cSlave(Pod &pod, uint8_t address, const std::v
     return slave;
 }
 
-std::shared_ptr<I2cSlave> i2cSlaveOf(const Pod &pod)
-{
-    std::lock_guard lock(slavesMutex);
-    const auto found = slaves.find(&pod);
-    if (found == slaves.end())
-        return nullptr;
-    const auto alive = found->second.first.lock();
-    if (alive.get() != &pod) {
-        slaves.erase(found);
-        return nullptr;
-    }
-    return found->second.second;
-}
+std::shared_ptr<I2cSlave> i2cSlaveOf(const Pod &pod) { return pod.i2cSlave(); }
 
 } // namespace podsim

@@ -58,6 +58,18 @@ int64_t Pod::timeNs() const
 
 Pod::~Pod() = default;
 
+void Pod::setI2cSlave(std::shared_ptr<I2cSlave> slave)
+{
+    std::lock_guard lock(i2cSlaveMutex_);
+    i2cSlave_ = std::move(slave);
+}
+
+std::shared_ptr<I2cSlave> Pod::i2cSlave() const
+{
+    std::lock_guard lock(i2cSlaveMutex_);
+    return i2cSlave_;
+}
+
 bool Pod::plugged() const
 {
     std::lock_guard lock(mutex_);

@@ -13,6 +13,8 @@ namespace {
 
 // A scene is a short text; anything much larger is not one.
 constexpr uint64_t kMaxSceneBytes = 1 << 20;
+// The library lists at most 255 pods; a pod more could never be chosen.
+constexpr size_t kMaxScenePods = 255;
 
 const std::map<std::string, std::string> &builtinScenes()
 {
@@ -160,6 +162,8 @@ void readStatement(const Statement &s, SceneBuild &scene)
             setCaptureModel(model);
         });
     } else if (keyword == "pod") {
+        if (scene.sim->pods().size() >= kMaxScenePods)
+            Statement::fail("more than " + std::to_string(kMaxScenePods) + " pods");
         scene.pod = scene.sim->plug(readPod(s));
     } else if (keyword == "line") {
         Pod &pod = scene.currentPod();
@@ -275,15 +279,22 @@ std::shared_ptr<Sim> loadScene(const std::string &nameOrPath, std::string *error
         return parseScene(*text, error);
     // Whatever is not a regular file (a directory, a FIFO, a device) is no
     // scene: opened without waiting and refused like a missing file.
+    // The size is checked before anything is read, and no more than one
+    // byte past the limit is ever read: a file that grows meanwhile is
+    // refused, not taken whole.
     const quelb::InputFile file(nameOrPath.c_str());
-    const uint64_t size = file.size();
-    std::string text(size, '\0');
-    if (!file.isOpen() || size > kMaxSceneBytes ||
-        file.readAt(0, std::span(reinterpret_cast<uint8_t *>(text.data()), text.size())) != size) {
+    const auto refused = [&] {
         if (error)
             *error = "no built-in scene and no readable file named " + nameOrPath;
         return nullptr;
-    }
+    };
+    if (!file.isOpen() || file.size() > kMaxSceneBytes)
+        return refused();
+    std::string text(static_cast<size_t>(file.size()) + 1, '\0');
+    const size_t got = file.readAt(0, std::span(reinterpret_cast<uint8_t *>(text.data()), text.size()));
+    if (got > kMaxSceneBytes)
+        return refused();
+    text.resize(got);
     return parseScene(text, error);
 }
 

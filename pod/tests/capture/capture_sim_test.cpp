@@ -147,6 +147,27 @@ TEST_F(CaptureOnSim, StreamingWithAnIdleReaderOverflows)
     }
 }
 
+// After a mixed-signal capture the library reads no more and sends no stop:
+// the pod streams on until its FIFO overflows, and from then on its pacer
+// has nothing to do and waits for the host instead of stepping on.
+TEST_F(CaptureOnSim, AnIdlePodsPacerWaitsInsteadOfStepping)
+{
+    podsim::CaptureModel model = podsim::captureModel();
+    model.pacing = podsim::Pacing::RealTime;
+    model.fifoBytes = 1u << 21; // a second at 1 Msps: a slow reader does not break the capture
+    podsim::setCaptureModel(model);
+    const uint64_t before = podsim::idleCapturePacerSteps();
+    std::vector<uint8_t> samples16(2 * B), scope(B);
+    uint8_t pairs[8] = {};
+    ASSERT_EQ(StartCapture16Bit(3, 0, 0, 17, 2, pairs, 4, samples16.data(), scope.data(), B, 2 * B), 1);
+    ASSERT_TRUE(eventually([] { return running() == 0; }));
+    ASSERT_TRUE(eventually([before] { return podsim::idleCapturePacerSteps() > before; }));
+    const uint64_t idle = podsim::idleCapturePacerSteps();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(podsim::idleCapturePacerSteps(), idle);
+    EXPECT_EQ(StopCapture16(), 1);
+}
+
 TEST_F(CaptureOnSim, UnplugMidCaptureEndsThePollAndTheStop)
 {
     countSamples(k24Msps);

@@ -2,13 +2,13 @@
 // continuous time across captures, and firmware downloads under a stream.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <numbers>
 #include <thread>
 
 #include "clock.h"
-#include "fast_clock.h"
 #include "fast_sim_fixture.h"
 
 namespace quelb {
@@ -29,6 +29,24 @@ bool ended()
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return running() == 0;
 }
+
+// The library's time moves only by what it sleeps (each sleep lasts as long
+// in real time) and by what a test skips: pod time in continuous time then
+// depends on neither the machine's speed nor its load.
+class VirtualClock final : public Clock {
+public:
+    explicit VirtualClock(uint32_t startMs) : ms_(startMs) {}
+    uint32_t tickMs() override { return ms_; }
+    void sleepMs(uint32_t ms) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        ms_ += ms;
+    }
+    void skipMs(uint32_t ms) { ms_ += ms; }
+
+private:
+    std::atomic<uint32_t> ms_;
+};
 
 class OutsideWorld : public FastCaptureSim {
 protected:
@@ -68,8 +86,9 @@ TEST_F(OutsideWorld, SourcesOfKnownSlopeReadAsWhenSampledOneByOne)
 TEST_F(OutsideWorld, ContinuousTimeRunsOnWhileIdleAndCapturesReadTheSourcesThen)
 {
     // Kept beyond the test: the pod's pacing thread may still read it.
-    static testing::FastClock fast(10000);
-    setClock(&fast);
+    // It starts where the library's clock stands, so pod time runs on from there.
+    static VirtualClock virtualTime(clock().tickMs());
+    setClock(&virtualTime);
     podsim::CaptureModel model = podsim::captureModel();
     model.continuousTime = true;
     podsim::setCaptureModel(model);
@@ -80,9 +99,9 @@ TEST_F(OutsideWorld, ContinuousTimeRunsOnWhileIdleAndCapturesReadTheSourcesThen)
             sum += count;
         return sum / static_cast<double>(scope.size());
     };
-    fast.sleepMs(500000); // idle: the ramp moves on to about 0 V
+    virtualTime.skipMs(500000); // idle: the ramp moves on to about 0 V
     EXPECT_NEAR(average(captureCh1()), podsim::analogCount(0.0), 1);
-    fast.sleepMs(250000);
+    virtualTime.skipMs(250000);
     EXPECT_NEAR(average(captureCh1()), podsim::analogCount(5.0), 1);
     SetMode(0); // after the captures: no stream to break
     EXPECT_TRUE(pod->downloadsDuringStream().empty());

@@ -38,6 +38,11 @@ struct CaptureModel {
 // For captures started afterwards, on every simulated pod.
 void setCaptureModel(const CaptureModel &model);
 CaptureModel captureModel();
+// Steps the real-time pacers of all capture images took with nothing to do
+// (no stream, or a broken one with no read queued). An idle pacer waits for
+// the host's next request, so this grows by one as a pod falls idle and then
+// stays.
+uint64_t idleCapturePacerSteps();
 
 // A logic source that knows when it may next change level.
 class EdgeSource : public LogicSource {

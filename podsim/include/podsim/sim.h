@@ -20,6 +20,8 @@
 
 namespace podsim {
 
+class I2cSlave;
+
 constexpr uint32_t kUsbStatusStall = 0xC0000004;
 constexpr uint32_t kRequestStatusFailed = 0xC0000001;
 constexpr uint32_t kRequestStatusCancelled = 0xC0000120;
@@ -166,6 +168,10 @@ public:
     // The image the 8051 runs (none while held or never started).
     std::optional<quelb::firmware::ImageId> runningImage() const;
     uint8_t altSetting() const;
+    // The I2C slave on lines 0 and 1 (`attachI2cSlave`), or null. It lives
+    // as long as the pod, and no longer.
+    void setI2cSlave(std::shared_ptr<I2cSlave> slave);
+    std::shared_ptr<I2cSlave> i2cSlave() const;
     // Runs `fn` under the pod's lock (for behaviours' own threads).
     template <typename Fn> auto withLock(Fn &&fn)
     {
@@ -267,6 +273,9 @@ private:
     std::vector<std::unique_ptr<ImageBehaviour>> retired_;
     std::map<uint8_t, uint32_t> transferSizes_;
     uint8_t powerState_ = 1;
+    // Apart from the pod's lock: the static-I/O images step the slave under it.
+    mutable std::mutex i2cSlaveMutex_;
+    std::shared_ptr<I2cSlave> i2cSlave_;
 };
 
 // The bus: the plugged devices, in plug order, as device interfaces.

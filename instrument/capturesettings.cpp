@@ -94,4 +94,10 @@ uint8_t storedRateCode(double value)
     return rounded >= 0 && rounded <= 255 ? static_cast<uint8_t>(rounded) : 0;
 }
 
+uint32_t podIdOfEntry(std::string_view text)
+{
+    const double id = numtext::roundHalfEven(numtext::val(text));
+    return id >= 0 && id <= 0xFFFFFFFF ? static_cast<uint32_t>(id) : 0;
+}
+
 } // namespace quelb::instrument

@@ -62,4 +62,8 @@ void BuildTriggerPatterns(const TriggerTable &conditions, int steps, TriggerTabl
 // (as on a first start, so the speed test runs again).
 uint8_t storedRateCode(double value);
 
+// The pod id of a pod list entry: its numeric value rounded half to even;
+// "Demo", and a value no pod id can have, read as 0.
+uint32_t podIdOfEntry(std::string_view text);
+
 } // namespace quelb::instrument

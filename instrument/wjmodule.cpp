@@ -92,8 +92,8 @@ void WJModule::InitializeInstrument()
     OpenPod(ListPods());
     DataValid = false;
 
-    RateCode = storedRateCode(settings_.readNumber(QStringLiteral("Rate"), QStringLiteral("0")));
-    MaxRateCode = storedRateCode(settings_.readNumber(QStringLiteral("MaxRate"), QStringLiteral("0")));
+    RateCode = StoredRateCode(settings_.readNumber(QStringLiteral("Rate"), QStringLiteral("0")));
+    MaxRateCode = StoredRateCode(settings_.readNumber(QStringLiteral("MaxRate"), QStringLiteral("0")));
     if (MaxRateCode == 0) {
         RunSpeedTest();
         RateCode = MaxRateCode;
@@ -101,30 +101,55 @@ void WJModule::InitializeInstrument()
     if (RateCode == 0)
         RateCode = DefaultRateCode;
 
-    NumberOfSamples = StartSamples;
     MaxSamples = usableMaxSamples(GetMaxBufferSize());
-    NumberOfSamples = std::min(NumberOfSamples, MaxSamples);
-    LogicBuffer = MakeBuffer(static_cast<uint32_t>(NumberOfSamples));
-    LogicBufferSamples = LogicBuffer ? NumberOfSamples : 0;
-    if (LogicBuffer == nullptr) {
-        PrintOutput(QStringLiteral("Failed to Allocate Memory"));
-        DemoMode = true;
-    }
+    MakeStartBuffer();
     PrintOutput(QStringLiteral("BufferAllocated"));
 
     std::fill(TriggerConditions.begin(), TriggerConditions.begin() + 256, DontCare);
     TriggerSteps = 4;
+    ResetStartControls();
+    CursorO = 0;
+    CursorX = 0;
+
+    FillRateAndSizeLists();
+    InitDone = true;
+    StartUpDone();
+}
+
+uint8_t WJModule::StoredRateCode(double stored) const
+{
+    return storedRateCode(stored);
+}
+
+void WJModule::MakeStartBuffer()
+{
+    // The stored size is not read: every start-up begins with one million samples.
+    NumberOfSamples = std::min(StartSamples, MaxSamples);
+    MakeSampleBuffer();
+}
+
+void WJModule::ResetStartControls()
+{
     form_->TRIGValid->setEnabled(false);
     form_->CLKEdge->setEnabled(false);
     form_->TRIGValid->setIcon(form_->DontCare);
     form_->CLKEdge->setIcon(form_->Rise);
     TrigValidMode = 0;
     ClockEdgeMode = 0;
-    CursorO = 0;
-    CursorX = 0;
+}
 
-    FillRateAndSizeLists();
-    InitDone = true;
+bool WJModule::MakeSampleBuffer()
+{
+    if (LogicBuffer != nullptr)
+        DeleteBuffer(LogicBuffer);
+    // The library makes an empty buffer, which no program can use.
+    LogicBuffer = NumberOfSamples > 0 ? MakeBuffer(static_cast<uint32_t>(NumberOfSamples)) : nullptr;
+    LogicBufferSamples = LogicBuffer ? NumberOfSamples : 0;
+    if (LogicBuffer == nullptr) {
+        PrintOutput(QStringLiteral("Failed to Allocate Memory"));
+        DemoMode = true;
+    }
+    return LogicBuffer != nullptr;
 }
 
 void WJModule::RunSpeedTest()
@@ -169,8 +194,25 @@ void WJModule::ReopenSelectedPod()
 {
     podListIndex_ = form_->PodList->currentIndex();
     ClosePod();
-    const double id = numtext::roundHalfEven(numtext::val(form_->PodList->currentText().toStdString()));
-    OpenPod(id >= 0 && id <= 0xFFFFFFFF ? static_cast<uint32_t>(id) : 0);
+    OpenPod(SelectedPodId());
+}
+
+uint32_t WJModule::SelectedPodId() const
+{
+    return podIdOfEntry(form_->PodList->currentText().toStdString());
+}
+
+bool WJModule::SelectPodEntries(uint32_t id)
+{
+    QComboBox *list = form_->PodList;
+    bool selected = false;
+    for (int i = 0; i < list->count(); ++i) {
+        if (podIdOfEntry(list->itemText(i).toStdString()) != id)
+            continue;
+        toolkit::selectAndRun(list, i, [this] { PodListClick(); });
+        selected = true;
+    }
+    return selected;
 }
 
 void WJModule::EndProgram()
@@ -201,11 +243,21 @@ void WJModule::FillRateAndSizeLists()
 void WJModule::FillRateList()
 {
     const std::vector<Rate> listed = listedRates(DemoMode, MaxRateCode);
-    for (const Rate &rate : listed)
-        form_->RateList->addItem(QString::fromLatin1(rate.text.data(), static_cast<int>(rate.text.size())));
+    AddRateEntries(listed);
     RateCode = limitedRateCode(RateCode, MaxRateCode, listed);
-    const auto selected = std::find_if(listed.begin(), listed.end(), [this](const Rate &r) { return r.code == RateCode; });
-    selectAndRun(form_->RateList, selected == listed.end() ? -1 : static_cast<int>(selected - listed.begin()),
+    SelectRateEntry(listed);
+}
+
+void WJModule::AddRateEntries(std::span<const Rate> rates)
+{
+    for (const Rate &rate : rates)
+        form_->RateList->addItem(QString::fromLatin1(rate.text.data(), static_cast<int>(rate.text.size())));
+}
+
+void WJModule::SelectRateEntry(std::span<const Rate> rates)
+{
+    const auto selected = std::find_if(rates.begin(), rates.end(), [this](const Rate &r) { return r.code == RateCode; });
+    selectAndRun(form_->RateList, selected == rates.end() ? -1 : static_cast<int>(selected - rates.begin()),
                  [this] { RateListClick(); });
 }
 
@@ -263,17 +315,10 @@ bool WJModule::RemakeBuffer(int index)
 {
     DataValid = false;
     NumberOfSamples = sizeEntrySamples(index);
-    if (LogicBuffer != nullptr)
-        DeleteBuffer(LogicBuffer);
-    LogicBuffer = MakeBuffer(static_cast<uint32_t>(NumberOfSamples));
-    LogicBufferSamples = LogicBuffer ? NumberOfSamples : 0;
-    if (LogicBuffer == nullptr) {
-        PrintOutput(QStringLiteral("Failed to Allocate Memory"));
-        DemoMode = true;
-    }
+    const bool made = MakeSampleBuffer();
     settings_.writeNumber(QStringLiteral("NumberOfSamples"), NumberOfSamples);
     PrintOutput(QStringLiteral("BufferAllocated"));
-    return LogicBuffer != nullptr;
+    return made;
 }
 
 void WJModule::InternalCLKClick()

@@ -132,6 +132,20 @@ protected:
     virtual bool BufferSearchable() const;
     // Fills RateList by MaxRateCode and selects the entry of RateCode.
     virtual void FillRateList();
+    // Adds the texts of `rates` to RateList.
+    void AddRateEntries(std::span<const Rate> rates);
+    // Selects the RateList entry of RateCode among the listed `rates`
+    // (running its Click); none when RateCode is not among them.
+    void SelectRateEntry(std::span<const Rate> rates);
+    // The start-up steps a program does its own way:
+    // the code a stored "Rate" or "MaxRate" reads as;
+    virtual uint8_t StoredRateCode(double stored) const;
+    // NumberOfSamples (within MaxSamples) and the buffer made for it;
+    virtual void MakeStartBuffer();
+    // the start state of the trigger and clock controls;
+    virtual void ResetStartControls();
+    // what follows once the start-up is done.
+    virtual void StartUpDone() {}
     // The measurement mode chosen in "Cursor Insta-measure".
     display::MeasureMode InstaMode() const;
     // Draws the measurement at x over trace `index` (after a redraw).
@@ -153,6 +167,11 @@ protected:
     // id 0 and ids not listed leave the pod alone. False when the rest of
     // the file is not to be restored.
     virtual bool ReselectPod(uint32_t id);
+    // Selects each PodList entry of pod `id` (running the list's Click);
+    // false when none is.
+    bool SelectPodEntries(uint32_t id);
+    // The pod id of the selected PodList entry (0 for "Demo").
+    uint32_t SelectedPodId() const;
     // Shows "Could Not Read " and the file name.
     void ReportUnreadable(const QString &path);
     // Searches for the trigger buttons' sequence from the centre and centres
@@ -175,10 +194,14 @@ protected:
     // The size list entry a file of `count` samples is read into; -1 for none.
     virtual int SizeEntryOfFile(uint32_t count) const;
     virtual bool ReadCaptureFile(const QString &path, uint32_t &podId);
+    // The shared slots, then the view centred on the file's centre, the
+    // data valid, the program's slots and the redraw.
     virtual void RestoreCaptureFile();
     // What every program restores alike: rate, search pattern, markers,
     // names, the rate list with all nine rates, zoom and trigger pictures.
     void RestoreSharedSlots();
+    // The slots only this program restores.
+    virtual void RestoreProgramSlots();
     // The Save slots that differ between programs (the rest is filled).
     virtual void FillProgramSlots(CaptureFileSlots &fields);
     const CaptureFileSlots &FileSlots() const { return fileSlots_; }
@@ -203,6 +226,10 @@ protected:
     // Replaces the buffer by one of size entry `index` (all &HFF) and stores
     // the size; false when it cannot be made (then demo mode, no buffer).
     bool RemakeBuffer(int index);
+    // Replaces the buffer by one of NumberOfSamples (all &HFF); when none
+    // can be made, logs "Failed to Allocate Memory" and turns demo mode on,
+    // and there is no buffer. False then.
+    bool MakeSampleBuffer();
 
 private:
     toolkit::Services &services_;

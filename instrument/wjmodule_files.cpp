@@ -5,7 +5,6 @@
 #include "chosenfile.h"
 #include "controls.h"
 #include "form1.h"
-#include "numtext.h"
 #include "printwindow.h"
 #include "signallabel.h"
 #include "wait.h"
@@ -19,12 +18,6 @@
 namespace quelb::instrument {
 
 namespace {
-
-uint32_t numericId(const QString &entry)
-{
-    const double id = numtext::roundHalfEven(numtext::val(entry.toStdString()));
-    return id >= 0 && id <= 0xFFFFFFFF ? static_cast<uint32_t>(id) : 0;
-}
 
 std::string localPath(const QString &path)
 {
@@ -78,7 +71,7 @@ void WJModule::SaveCaptureAs(const toolkit::FileDialogRequest &request, const Ca
                    static_cast<uint32_t>(PixelsPerSample),
                    static_cast<uint32_t>(CursorX),
                    static_cast<uint32_t>(CursorO),
-                   numericId(form_->PodList->currentText())};
+                   SelectedPodId()};
     FillProgramSlots(fields);
     // A capture the user believes saved must not be lost unnoticed.
     if (write(fields, localPath(path)) == 0)
@@ -166,35 +159,30 @@ bool WJModule::ReadCaptureFile(const QString &path, uint32_t &podId)
 
 bool WJModule::ReselectPod(uint32_t id)
 {
-    if (id == 0)
-        return true;
-    QComboBox *list = form_->PodList;
-    for (int i = 0; i < list->count(); ++i) {
-        if (numericId(list->itemText(i)) != id)
-            continue;
-        toolkit::selectAndRun(list, i, [this] { PodListClick(); });
-        if (InitDone) {
-            ClosePod();
-            OpenPod(numericId(list->currentText()));
-        }
-        return true;
-    }
+    // A file made in demo mode (id 0) leaves the pod alone.
+    if (id != 0 && SelectPodEntries(id) && InitDone)
+        ReopenSelectedPod();
     return true;
 }
 
 void WJModule::RestoreCaptureFile()
 {
     RestoreSharedSlots();
+    CenterDisplayOn(CenterSample);
+    DataValid = true;
+    RestoreProgramSlots();
+    RefreshDisplay();
+}
+
+void WJModule::RestoreProgramSlots()
+{
     const uint32_t position = fileSlots_.words[CaptureFileSlots::TriggerPosition];
     form_->Acquisition.TriggerPositionScroll->setValue(position < 10 || position > 90 ? 10 : static_cast<int>(position));
     ValidSamples = NumberOfSamples;
-    CenterDisplayOn(CenterSample);
-    DataValid = true;
     if (fileSlots_.bytes[CaptureFileSlots::ClockByte] == 1)
         toolkit::checkAndRun(form_->InternalCLK, [this] { InternalCLKClick(); });
     else
         toolkit::checkAndRun(form_->ExternalCLK, [this] { ExternalCLKClick(); });
-    RefreshDisplay();
 }
 
 void WJModule::RestoreSharedSlots()
@@ -210,13 +198,8 @@ void WJModule::RestoreSharedSlots()
         SignalLabelOf(static_cast<int>(k))->setText(QString::fromStdString(fromWindows1252(file.names[k])));
 
     form_->RateList->clear();
-    int rateEntry = -1;
-    for (size_t i = 0; i < Rates.size(); ++i) {
-        form_->RateList->addItem(QString::fromLatin1(Rates[i].text.data(), static_cast<int>(Rates[i].text.size())));
-        if (Rates[i].code == RateCode)
-            rateEntry = static_cast<int>(i);
-    }
-    toolkit::selectAndRun(form_->RateList, rateEntry, [this] { RateListClick(); });
+    AddRateEntries(Rates);
+    SelectRateEntry(Rates);
 
     // A zoom the buttons cannot make (0 samples per column and columns per
     // sample, or absurd values) opens at the start-up zoom.

@@ -3,7 +3,6 @@
 #include "capturesettings.h"
 #include "controls.h"
 #include "generatorrules.h"
-#include "numtext.h"
 #include "sgform.h"
 #include "sgmodule.h"
 
@@ -15,11 +14,6 @@ namespace {
 // Setting bytes 1 and 2: the flags byte and the loop.
 constexpr size_t FlagsByteSlot = 0;
 constexpr size_t LoopByteSlot = 1;
-
-double entryValue(const QString &text)
-{
-    return numtext::val(text.toStdString());
-}
 } // namespace
 
 void SGModule::FillProgramSlots(CaptureFileSlots &fields)
@@ -46,11 +40,8 @@ bool SGModule::ReadCaptureFile(const QString &path, uint32_t &podId)
 
 bool SGModule::ReselectPod(uint32_t id)
 {
-    QComboBox *pods = window_->PodList;
-    for (int i = 0; i < pods->count(); ++i) {
-        if (entryValue(pods->itemText(i)) == id)
-            toolkit::selectAndRun(pods, i, [this] { PodListClick(); });
-    }
+    // A file made in demo mode (id 0) selects the "Demo" entry.
+    SelectPodEntries(id);
     if (!InitDone)
         return true;
     // The pod the file was made with, or the one in use, opened anew; without
@@ -59,9 +50,8 @@ bool SGModule::ReselectPod(uint32_t id)
     return LastResult != 0;
 }
 
-void SGModule::RestoreCaptureFile()
+void SGModule::RestoreProgramSlots()
 {
-    RestoreSharedSlots();
     const CaptureFileSlots &file = FileSlots();
     window_->TLoop->setCheckState(file.bytes[LoopByteSlot] != 0 ? Qt::Checked : Qt::Unchecked);
     GenerateTrigger = file.bytes[FlagsByteSlot];
@@ -70,9 +60,6 @@ void SGModule::RestoreCaptureFile()
         toolkit::checkAndRun(window_->CLKRise, [this] { CLKRiseClick(); });
     else
         toolkit::checkAndRun(window_->CLKFall, [this] { CLKFallClick(); });
-    CenterDisplayOn(CenterSample);
-    DataValid = true;
-    RefreshDisplay();
 }
 
 } // namespace quelb::siggen

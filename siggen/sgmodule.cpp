@@ -26,7 +26,7 @@ using toolkit::selectAndRun;
 
 namespace {
 const QString Title = QStringLiteral("Quelb QV Signal Generator");
-constexpr uint8_t SlowestStartRate = 27; // 2 Msps
+constexpr uint8_t DemoRateCode = 247;
 
 // The hourglass for as long as it lives.
 class Hourglass {
@@ -53,78 +53,43 @@ void SGModule::attachGenerator(SGForm *form)
     display_ = std::make_unique<display::WaveformDisplay>(form->Display, style);
 }
 
-void SGModule::InitializeInstrument()
+uint8_t SGModule::StoredRateCode(double stored) const
 {
-    const toolkit::LongOperation startUp;
-    TraceColors = instrument::SignalColours;
-    SelectionStart = SelectionEnd = 0;
-    SelectedChannel = 0;
-    InitDone = false;
-    HairlineShown = false;
-    TimeReference = 0;
-    SelectTool = true;
-
-    OpenPod(ListPods());
-
-    DataValid = false;
-    RateCode = KnownRateCode(settings().readNumber(QStringLiteral("Rate"), QStringLiteral("0")));
-    MaxRateCode = KnownRateCode(settings().readNumber(QStringLiteral("MaxRate"), QStringLiteral("0")));
-    if (MaxRateCode == 0) {
-        RunSpeedTest();
-        RateCode = MaxRateCode;
-    }
-    if (RateCode == 0)
-        RateCode = SlowestStartRate;
-
-    MaxSamples = instrument::usableMaxSamples(GetMaxBufferSize());
-    const double stored = settings().readNumber(QStringLiteral("NumberOfSamples"), QStringLiteral("1048576"));
-    NumberOfSamples = static_cast<int32_t>(std::clamp(numtext::roundHalfEven(stored), 0.0, static_cast<double>(MaxSamples)));
-    {
-        const Hourglass wait;
-        makeWaveformBuffer();
-    }
-    PrintOutput(QStringLiteral("BufferAllocated"));
-
-    std::fill(TriggerConditions.begin(), TriggerConditions.begin() + 256, instrument::DontCare);
-    TriggerSteps = 4;
-    GenerateTrigger = 0;
-    window_->TrigSetting[0]->setIcon(window_->DontCare);
-    CursorO = 0;
-    CursorX = 0;
-
-    FillRateAndSizeLists();
-    InitDone = true;
-    ZoomAllClick();
-    Command22Click();
+    return KnownRateCode(stored);
 }
 
-void SGModule::makeWaveformBuffer()
+void SGModule::MakeStartBuffer()
 {
-    // A size that is no whole number of blocks is refused by the library too.
-    LogicBuffer = NumberOfSamples > 0 ? MakeBuffer(static_cast<uint32_t>(NumberOfSamples)) : nullptr;
-    if (LogicBuffer == nullptr) {
-        PrintOutput(QStringLiteral("Failed to Allocate Memory"));
-        DemoMode = true;
-    }
+    const double stored = settings().readNumber(QStringLiteral("NumberOfSamples"), QStringLiteral("1048576"));
+    NumberOfSamples = static_cast<int32_t>(std::clamp(numtext::roundHalfEven(stored), 0.0, static_cast<double>(MaxSamples)));
+    const Hourglass wait;
+    MakeSampleBuffer();
+}
+
+void SGModule::ResetStartControls()
+{
+    SelectionStart = SelectionEnd = 0;
+    SelectedChannel = 0;
+    SelectTool = true;
+    GenerateTrigger = 0;
+    window_->TrigSetting[0]->setIcon(window_->DontCare);
+}
+
+void SGModule::StartUpDone()
+{
+    ZoomAllClick();
+    Command22Click();
 }
 
 void SGModule::FillRateList()
 {
     if (DemoMode)
-        MaxRateCode = 247;
-    const std::vector<instrument::Rate> listed = instrument::listedRates(false, MaxRateCode);
-    for (const instrument::Rate &rate : listed)
-        window_->RateList->addItem(QString::fromLatin1(rate.text.data(), static_cast<int>(rate.text.size())));
-    if (listed.empty())
-        return;
-    const auto selected = std::find_if(listed.begin(), listed.end(), [this](const instrument::Rate &r) { return r.code == RateCode; });
-    // No entry shows when the rate is not listed.
-    selectAndRun(window_->RateList, selected == listed.end() ? -1 : static_cast<int>(selected - listed.begin()),
-                 [this] { RateListClick(); });
-    if (selected == listed.end() && RateCode > listed.front().code)
-        RateCode = listed.front().code;
-    if (MaxRateCode == 17)
-        RateCode = 17;
+        MaxRateCode = DemoRateCode;
+    const std::vector<instrument::Rate> listed = instrument::listedRates(DemoMode, MaxRateCode);
+    AddRateEntries(listed);
+    // The rate is limited after the selection: a rate faster than the list shows no entry.
+    SelectRateEntry(listed);
+    RateCode = instrument::limitedRateCode(RateCode, MaxRateCode, listed);
 }
 
 void SGModule::RateListClick()
@@ -341,10 +306,7 @@ void SGModule::Command15Click()
 {
     // The worker streams from the buffer about to be freed.
     StopGeneration();
-    if (LogicBuffer != nullptr)
-        DeleteBuffer(LogicBuffer);
-    makeWaveformBuffer();
-    if (LogicBuffer == nullptr)
+    if (!MakeSampleBuffer())
         services().messageBox(window_, QStringLiteral("Can not allocate a buffer that big"),
                               toolkit::MessageButtons::Ok, Title);
     ZoomAllClick();

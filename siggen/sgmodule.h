@@ -1,8 +1,8 @@
 #pragma once
 // SGModule: the signal generator's instrument state and procedures. It is the
-// logic analyzer's module (pod list, speed test, size list, search pattern,
-// view) with the generator's own start-up, rate list, buffer sizes,
-// generation control, display redraw and capture files.
+// logic analyzer's module (start-up, pod list, speed test, size list, search
+// pattern, view) with the generator's own start-up steps, rate list, buffer
+// sizes, generation control, display redraw and capture files.
 #include "capturerules.h"
 #include "editcommands.h"
 #include "waveformdisplay.h"
@@ -34,7 +34,6 @@ public:
     std::array<QString, 7> StatusTexts;
 
     // ---- procedures ----
-    void InitializeInstrument() override;
     void RefreshDisplay() override;
     void EndProgram() override;
     void EndGenerate();
@@ -87,19 +86,23 @@ protected:
     // searches it before any generation or file.
     bool BufferSearchable() const override;
     void FillRateList() override;
+    // The start-up: stored rate codes only of the nine rates, the stored
+    // buffer size, the start condition and the edit selection, and the
+    // whole waveform shown with the Zoom-and-Scroll tool.
+    uint8_t StoredRateCode(double stored) const override;
+    void MakeStartBuffer() override;
+    void ResetStartControls() override;
+    void StartUpDone() override;
     // Capture files: the generator's slots and its rules for opening.
     void FillProgramSlots(instrument::CaptureFileSlots &fields) override;
     int SizeEntryOfFile(uint32_t count) const override;
     bool ReadCaptureFile(const QString &path, uint32_t &podId) override;
     bool ReselectPod(uint32_t id) override;
-    void RestoreCaptureFile() override;
+    void RestoreProgramSlots() override;
 
 private:
     void readStatus();
     void setStatus(uint32_t colour, const QString &caption);
-    // Makes a buffer of NumberOfSamples (&HFF in every sample); when none can
-    // be made, demo mode and no buffer.
-    void makeWaveformBuffer();
     // Paints the signal from the press to the position with the inverse of the pressed bit.
     void paintFromPress(int signal, double position);
 

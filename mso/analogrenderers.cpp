@@ -2,6 +2,7 @@
 
 #include "analogscale.h"
 #include "colors.h"
+#include "levels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,42 @@
 namespace quelb::mso {
 
 using toolkit::paletteColor;
+
+void TracePen::dot(double px, double py)
+{
+    const double half = (width - 1) / 2.0;
+    picture.box(px - half, py - half, px + half + 1, py + half + 1, colour, true);
+    x = px;
+    y = py;
+}
+
+void TracePen::lineTo(double px, double py)
+{
+    picture.line(x, y, px, py, colour);
+    x = px;
+    y = py;
+}
+
+void DrawColumnStrokes(TracePen &pen, std::span<const uint32_t> minima, std::span<const uint32_t> maxima, int first,
+                       int last, double prevTop, const std::function<double(uint32_t)> &row)
+{
+    for (int x = first; x <= last; ++x) {
+        const uint32_t lo = minima[static_cast<size_t>(x)];
+        if (lo == NoSample)
+            continue;
+        const double bottom = row(lo), top = row(maxima[static_cast<size_t>(x)]);
+        if (bottom > prevTop) {
+            pen.x = x - 1;
+            pen.y = prevTop;
+            pen.lineTo(x, bottom);
+            pen.lineTo(x, top);
+        } else {
+            pen.lineTo(x, top);
+            pen.lineTo(x, bottom);
+        }
+        prevTop = top;
+    }
+}
 
 void AnalogTraceRenderer::Draw(PictureBox &trace, std::span<const uint32_t> minima, std::span<const uint32_t> maxima,
                                float samplesPerPixel, uint32_t samplesPerColumnX1024) const
@@ -23,44 +60,26 @@ void AnalogTraceRenderer::Draw(PictureBox &trace, std::span<const uint32_t> mini
     };
     trace.setDotted(false);
     trace.setPenWidth(1);
-    double prevTop = row(maxima[0]);
-    trace.line(0, prevTop, 0, row(minima[0]), colour);
+    const double columnZeroTop = row(maxima[0]);
+    trace.line(0, columnZeroTop, 0, row(minima[0]), colour);
 
     int first = w, last = 0;
     for (int j = 1; j < w; ++j)
-        if (minima[static_cast<size_t>(j)] != 256) {
+        if (minima[static_cast<size_t>(j)] != NoSample) {
             first = j;
             break;
         }
     for (int j = w - 1; j >= 1; --j)
-        if (minima[static_cast<size_t>(j)] != 256) {
+        if (minima[static_cast<size_t>(j)] != NoSample) {
             last = j;
             break;
         }
 
     trace.setPenWidth(2);
     trace.box(0, 0, first - 1, h, colour, true);
-    double penX = first - 1, penY = h;
-    auto lineTo = [&](double x, double y) {
-        trace.line(penX, penY, x, y, colour);
-        penX = x;
-        penY = y;
-    };
+    TracePen pen{trace, colour, 2, first - 1.0, static_cast<double>(h)};
     if (samplesPerPixel >= 1) {
-        for (int j = first; j <= last; ++j) {
-            const double top = row(maxima[static_cast<size_t>(j)]);
-            const double bottom = row(minima[static_cast<size_t>(j)]);
-            if (bottom > prevTop) {
-                penX = j - 1;
-                penY = prevTop;
-                lineTo(j, bottom);
-                lineTo(j, top);
-            } else {
-                lineTo(j, top);
-                lineTo(j, bottom);
-            }
-            prevTop = top;
-        }
+        DrawColumnStrokes(pen, minima, maxima, first, last, columnZeroTop, row);
     } else {
         // One vertex per sample; the walk starts at the first column with
         // data, so a view starting before the buffer puts no vertex into the
@@ -68,7 +87,7 @@ void AnalogTraceRenderer::Draw(PictureBox &trace, std::span<const uint32_t> mini
         const double columnsPerSample = 1024.0 / std::max<uint32_t>(samplesPerColumnX1024, 1);
         double r = first;
         for (int j = first; j <= last;) {
-            lineTo(j, row(minima[static_cast<size_t>(j)]));
+            pen.lineTo(j, row(minima[static_cast<size_t>(j)]));
             r += columnsPerSample;
             j = std::max(j + 1, static_cast<int>(std::floor(r)));
         }

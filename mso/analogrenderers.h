@@ -6,11 +6,30 @@
 #include <QColor>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace quelb::mso {
 
 using toolkit::PictureBox;
+
+// The pen of a trace: each line runs on from where the last one ended.
+struct TracePen {
+    PictureBox &picture;
+    QColor colour;
+    int width = 1;
+    double x = 0, y = 0;
+    // A point in the pen's width; the pen then stands there.
+    void dot(double px, double py);
+    void lineTo(double px, double py);
+};
+
+// Columns first..last of a trace as strokes between their maximum and
+// minimum, each joined to the column before: from that column's top when
+// this column's minimum lies lower, else on from the pen. prevTop is the row
+// of the top before `first`; columns without a sample are passed over.
+void DrawColumnStrokes(TracePen &pen, std::span<const uint32_t> minima, std::span<const uint32_t> maxima, int first,
+                       int last, double prevTop, const std::function<double(uint32_t)> &row);
 
 // The analog trace: one vertical stroke per column from its maximum to its
 // minimum, joined to the previous column; columns without samples (256) at

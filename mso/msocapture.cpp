@@ -28,6 +28,22 @@ QString lengthText()
 }
 } // namespace
 
+capturerun::CaptureRequest MixedSignalRequest(MsoModule &module, uint32_t analogFlags, uint32_t analogLevel)
+{
+    capturerun::CaptureRequest r;
+    r.rateCode = module.RateCode;
+    r.triggerPatterns = module.TriggerPatterns.data();
+    r.triggerSteps = module.TriggerSteps;
+    r.buffer = module.LogicBuffer;
+    r.scopeBuffer = module.ScopeBuffer;
+    r.numberOfSamples = module.NumberOfSamples;
+    const double channel = numtext::roundHalfEven(numtext::val(module.ChannelText.toStdString()));
+    r.channelCode = static_cast<uint32_t>(std::clamp(channel, 0.0, 255.0));
+    r.analogFlags = analogFlags;
+    r.analogLevel = analogLevel;
+    return r;
+}
+
 int32_t MixedSignalEngine::Start(const capturerun::CaptureRequest &r, uint32_t postTrigger)
 {
     module_.ACL = lengthText();
@@ -82,19 +98,7 @@ MsoCaptureView::MsoCaptureView(MsoModule &module, MsoForm &form)
 capturerun::CaptureRequest MsoCaptureView::PrepareCapture()
 {
     mso_.BuildTriggerPatterns();
-    capturerun::CaptureRequest r;
-    r.rateCode = mso_.RateCode;
-    r.clockSelector = 2;
-    r.triggerPatterns = mso_.TriggerPatterns.data();
-    r.triggerSteps = mso_.TriggerSteps;
-    r.buffer = mso_.LogicBuffer;
-    r.numberOfSamples = mso_.NumberOfSamples;
-    r.scopeBuffer = mso_.ScopeBuffer;
-    const double channel = numtext::roundHalfEven(numtext::val(mso_.ChannelText.toStdString()));
-    r.channelCode = static_cast<uint32_t>(std::clamp(channel, 0.0, 255.0));
-    r.analogFlags = 64u | mso_.TriggerConditions[32];
-    r.analogLevel = TriggerLevelCount(msoForm_.VScroll1->value());
-    return r;
+    return MixedSignalRequest(mso_, 64u | mso_.TriggerConditions[32], TriggerLevelCount(msoForm_.VScroll1->value()));
 }
 
 void MsoCaptureView::SetCapturing(bool capturing)

@@ -26,15 +26,6 @@ QString text(const std::string &s)
     return QString::fromStdString(s);
 }
 
-} // namespace
-
-void readout(PictureBox &box, const QColor &colour, const QString &value)
-{
-    box.clear();
-    box.setForeColor(colour);
-    box.print(value, false);
-}
-
 // A dotted line across the trace at a row.
 void levelLine(PictureBox &trace, double row, const QColor &colour)
 {
@@ -44,12 +35,22 @@ void levelLine(PictureBox &trace, double row, const QColor &colour)
     trace.setDotted(false);
 }
 
+// A label in the Y strip at a row.
 void mark(PictureBox &strip, double row, const QString &label, const QColor &colour)
 {
     strip.currentX = 2;
     strip.currentY = row - 6;
     strip.setForeColor(colour);
     strip.print(label, false);
+}
+
+} // namespace
+
+void readout(PictureBox &box, const QColor &colour, const QString &value)
+{
+    box.clear();
+    box.setForeColor(colour);
+    box.print(value, false);
 }
 
 QString VoltsReadout(float volts)
@@ -108,29 +109,11 @@ void MsoDisplay::RefreshDisplay(MsoModule &m)
     DrawTimeAxisAndReadouts(m);
     DrawScopeTrace(m);
 
-    PictureBox &strip = *shared_.XWindow;
-    strip.clear();
-    strip.currentX = 1;
-    strip.currentY = 0;
-    strip.setForeColor(paletteColor(0));
-    strip.print(QStringLiteral("Cursors"), false);
-
     const display::LogicTraceRenderer logic;
     for (int i = 0; i < 8; ++i)
         logic.Draw(*shared_.Wave[static_cast<size_t>(i)], columns_.TraceVectors(i), columns_.width(),
                    bgrColor(m.TraceColors[static_cast<size_t>(i)]));
-
-    std::array<PictureBox *, 9> traces{};
-    std::copy(shared_.Wave.begin(), shared_.Wave.end(), traces.begin());
-    traces[8] = analog_.Wave8;
-    const display::MarkerRenderer trigger{paletteColor(4), paletteColor(12), QStringLiteral("T"), 4, true, true};
-    const display::MarkerRenderer x2{paletteColor(3), paletteColor(11), QStringLiteral("X2"), 8, true,
-                                     m.ShowXCursors};
-    const display::MarkerRenderer x1{paletteColor(1), paletteColor(9), QStringLiteral("X1"), 8, true,
-                                     m.ShowXCursors};
-    trigger.Draw(traces, strip, display::ColumnOf(m, m.TriggerSample), w);
-    x2.Draw(traces, strip, display::ColumnOf(m, m.CursorO), w);
-    x1.Draw(traces, strip, display::ColumnOf(m, m.CursorX), w);
+    DrawCursorMarks(m, [&m](int32_t sample) { return display::ColumnOf(m, sample); });
 
     DrawOverview(m);
 }
@@ -188,7 +171,6 @@ void MsoDisplay::DrawScopeTrace(MsoModule &m)
 {
     PictureBox &trace = *analog_.Wave8;
     const int w = TraceWidth();
-    const auto h = static_cast<int16_t>(std::min(trace.height(), 32767));
     if (auto volts = VoltsPerDivOf(m.VoltsDivIndex))
         m.VoltsPerDiv = *volts;
     const float vpd = m.VoltsPerDiv;
@@ -205,37 +187,13 @@ void MsoDisplay::DrawScopeTrace(MsoModule &m)
         ScaleScopeDataToScreenNew(m.ScopeBuffer, columnMin_.data(), columnMax_.data(), m.ScreenStart,
                                   static_cast<uint32_t>(w), zoom);
 
-    levelLine(trace, SampleToScreenY(128, vpd, p, h, VerticalDivisions), bgrColor(0x6000));
-    PictureBox &strip = *analog_.YWindow;
-    strip.clear();
-    const double t = VoltsToScreenY(triggerVolts, vpd, p, h, VerticalDivisions);
-    if (m.TriggerLevelChanged) {
-        levelLine(trace, t, paletteColor(12));
-        m.TriggerLevelChanged = false;
-    }
-    mark(strip, t, QStringLiteral("T"), paletteColor(5));
-    const double y1 = VoltsToScreenY(m.CursorY1, vpd, p, h, VerticalDivisions);
-    const double y2 = VoltsToScreenY(m.CursorY2, vpd, p, h, VerticalDivisions);
-    if (m.ShowYCursors) {
-        levelLine(trace, y1, paletteColor(13));
-        levelLine(trace, y2, paletteColor(14));
-    }
-    mark(strip, y1, QStringLiteral("Y1"), paletteColor(5));
-    mark(strip, y2, QStringLiteral("Y2"), paletteColor(6));
+    DrawLevelMarks(m, p, triggerVolts, m.TriggerLevelChanged);
+    m.TriggerLevelChanged = false;
 
     AnalogTraceRenderer{vpd, p, bgrColor(m.ScopeTraceColor)}.Draw(trace, columnMin_, columnMax_, s, zoom);
 
-    const TraceExtremes extremes = FillLevelHistogram(columnMin_, columnMax_, histogram_);
-    const TopAndBottom levels = MeasureTopAndBottom(histogram_, 0);
-    readout(*analog_.TopValue, bgrColor(0x404040), VoltsReadout(LevelToVolts(levels.top)));
-    readout(*analog_.BottomValue, bgrColor(0x404040), VoltsReadout(LevelToVolts(levels.bottom)));
+    const TraceExtremes extremes = ShowLevelReadouts(m, columnMin_, columnMax_);
     trace.setForeColor(bgrColor(m.ScopeTraceColor));
-
-    readout(*analog_.MinValue, Qt::black, VoltsReadout(CountToVolts(static_cast<uint8_t>(extremes.lowest))));
-    readout(*analog_.MaxValue, Qt::black, VoltsReadout(CountToVolts(static_cast<uint8_t>(extremes.highest))));
-    readout(*analog_.Y1Value, paletteColor(5), VoltsReadout(m.CursorY1));
-    readout(*analog_.Y2Value, paletteColor(6), VoltsReadout(m.CursorY2));
-    readout(*analog_.DeltaY, Qt::black, VoltsReadout(m.CursorY2 - m.CursorY1));
 
     const FrequencyTexts frequency = [&]() -> FrequencyTexts {
         const std::optional<double> period = CrossingPeriod(FindCrossings(columnMin_, extremes), s, m.RateCode);
@@ -243,6 +201,65 @@ void MsoDisplay::DrawScopeTrace(MsoModule &m)
     }();
     readout(*analog_.FreqValue, Qt::black, frequency.frequency);
     readout(*analog_.PeriodValue, Qt::black, frequency.period);
+}
+
+void MsoDisplay::DrawLevelMarks(const MsoModule &m, float offsetVolts, float triggerVolts, bool triggerLine)
+{
+    PictureBox &trace = *analog_.Wave8;
+    const auto h = static_cast<int16_t>(std::min(trace.height(), 32767));
+    const float vpd = m.VoltsPerDiv;
+    const auto row = [&](float volts) { return VoltsToScreenY(volts, vpd, offsetVolts, h, VerticalDivisions); };
+    levelLine(trace, SampleToScreenY(128, vpd, offsetVolts, h, VerticalDivisions), bgrColor(0x6000));
+    PictureBox &strip = *analog_.YWindow;
+    strip.clear();
+    const double t = row(triggerVolts);
+    if (triggerLine)
+        levelLine(trace, t, paletteColor(12));
+    mark(strip, t, QStringLiteral("T"), paletteColor(5));
+    const double y1 = row(m.CursorY1), y2 = row(m.CursorY2);
+    if (m.ShowYCursors) {
+        levelLine(trace, y1, paletteColor(13));
+        levelLine(trace, y2, paletteColor(14));
+    }
+    mark(strip, y1, QStringLiteral("Y1"), paletteColor(5));
+    mark(strip, y2, QStringLiteral("Y2"), paletteColor(6));
+}
+
+TraceExtremes MsoDisplay::ShowLevelReadouts(const MsoModule &m, std::span<const uint32_t> minima,
+                                            std::span<const uint32_t> maxima)
+{
+    const TraceExtremes extremes = FillLevelHistogram(minima, maxima, histogram_);
+    const TopAndBottom levels = MeasureTopAndBottom(histogram_, 0);
+    readout(*analog_.TopValue, bgrColor(0x404040), VoltsReadout(LevelToVolts(levels.top)));
+    readout(*analog_.BottomValue, bgrColor(0x404040), VoltsReadout(LevelToVolts(levels.bottom)));
+    readout(*analog_.MinValue, Qt::black, VoltsReadout(CountToVolts(static_cast<uint8_t>(extremes.lowest))));
+    readout(*analog_.MaxValue, Qt::black, VoltsReadout(CountToVolts(static_cast<uint8_t>(extremes.highest))));
+    readout(*analog_.Y1Value, paletteColor(5), VoltsReadout(m.CursorY1));
+    readout(*analog_.Y2Value, paletteColor(6), VoltsReadout(m.CursorY2));
+    readout(*analog_.DeltaY, Qt::black, VoltsReadout(m.CursorY2 - m.CursorY1));
+    return extremes;
+}
+
+void MsoDisplay::DrawCursorMarks(const MsoModule &m, const std::function<double(int32_t sample)> &column)
+{
+    PictureBox &strip = *shared_.XWindow;
+    strip.clear();
+    strip.currentX = 1;
+    strip.currentY = 0;
+    strip.setForeColor(paletteColor(0));
+    strip.print(QStringLiteral("Cursors"), false);
+    std::array<PictureBox *, 9> traces{};
+    std::copy(shared_.Wave.begin(), shared_.Wave.end(), traces.begin());
+    traces[8] = analog_.Wave8;
+    const display::MarkerRenderer trigger{paletteColor(4), paletteColor(12), QStringLiteral("T"), 4, true, true};
+    const display::MarkerRenderer x2{paletteColor(3), paletteColor(11), QStringLiteral("X2"), 8, true,
+                                     m.ShowXCursors};
+    const display::MarkerRenderer x1{paletteColor(1), paletteColor(9), QStringLiteral("X1"), 8, true,
+                                     m.ShowXCursors};
+    const int w = TraceWidth();
+    trigger.Draw(traces, strip, column(m.TriggerSample), w);
+    x2.Draw(traces, strip, column(m.CursorO), w);
+    x1.Draw(traces, strip, column(m.CursorX), w);
 }
 
 void MsoDisplay::DrawOverview(MsoModule &m)

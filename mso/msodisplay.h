@@ -9,6 +9,8 @@
 #include "waveformdisplay.h"
 
 #include <QString>
+#include <functional>
+#include <span>
 #include <vector>
 
 namespace quelb::mso {
@@ -44,11 +46,8 @@ struct TimeReadoutTexts {
 };
 TimeReadoutTexts MakeTimeReadouts(const display::ViewState &view, uint8_t rateCode);
 
-// Drawing steps shared by the analog displays: a readout picture cleared and
-// written; a dotted level line across a trace; a label in the Y strip at a row.
+// A readout picture cleared and written.
 void readout(PictureBox &box, const QColor &colour, const QString &value);
-void levelLine(PictureBox &trace, double row, const QColor &colour);
-void mark(PictureBox &strip, double row, const QString &label, const QColor &colour);
 
 class MsoDisplay {
 public:
@@ -66,6 +65,20 @@ public:
     void DrawTimeReadouts(MsoModule &m);
     void DrawScopeTrace(MsoModule &m);
     void DrawOverview(MsoModule &m);
+
+    // Pieces of the analog trace's redraw that every analog program shares.
+    // The zero line, the trigger level's "T" (and its line when triggerLine)
+    // and the Y cursors' lines (when shown) and labels, at the trace position
+    // offsetVolts and the module's volts per division.
+    void DrawLevelMarks(const MsoModule &m, float offsetVolts, float triggerVolts, bool triggerLine);
+    // Fills the level histogram from the columns and shows what it and the
+    // cursors measure: Top, Bottom, Min, Max, Y1, Y2 and dY. Returns the
+    // trace's lowest and highest counts.
+    TraceExtremes ShowLevelReadouts(const MsoModule &m, std::span<const uint32_t> minima,
+                                    std::span<const uint32_t> maxima);
+    // The "Cursors" caption under the traces and the trigger, X2 and X1 marks
+    // over all nine traces, at the columns `column` gives for their samples.
+    void DrawCursorMarks(const MsoModule &m, const std::function<double(int32_t sample)> &column);
 
     const std::vector<uint32_t> &ColumnMin() const { return columnMin_; }
     const std::vector<uint32_t> &ColumnMax() const { return columnMax_; }

@@ -39,11 +39,10 @@ void restoreSelection(QComboBox *list, int index)
 }
 
 // The knob position under a point of the knob picture (twips).
-int KnobIndexAt(const toolkit::PictureBox &knob, double x, double y, int positions)
+int KnobPositionUnder(const toolkit::PictureBox &knob, double x, double y, int positions)
 {
-    const double cx = knob.width() * toolkit::TwipsPerPixel / 2.0;
-    const double cy = knob.height() * toolkit::TwipsPerPixel / 2.0;
-    return KnobIndex(KnobAngle(x - cx, cy - y), positions);
+    return KnobPositionAt(x, y, knob.width() * toolkit::TwipsPerPixel, knob.height() * toolkit::TwipsPerPixel,
+                          positions);
 }
 
 int16_t toInt16(double value)
@@ -168,6 +167,10 @@ void MsoModule::RunSpeedTest()
         MaxRateCode = RateCode = DemoRateCode;
         return;
     }
+    // One test at a time, and none beside a calibration capture.
+    if (speedTestRunning_ || CalibrationCapturing())
+        return;
+    speedTestRunning_ = true;
     // The test streams from the pod: nothing may replace the pod or the buffers meanwhile.
     MsoForm &f = msoForm();
     f.RateTestMenu->setEnabled(false);
@@ -177,7 +180,7 @@ void MsoModule::RunSpeedTest()
     toolkit::yieldOnce();
     SetStatus(Red, QStringLiteral("Running Speed Test"));
     MaxRateCode = 0;
-    for (const SpeedStep &step : SpeedSteps) {
+    for (const SpeedStep &step : SpeedTestSteps()) {
         f.Status->setText(QString::fromLatin1(step.caption));
         toolkit::yieldOnce();
         if (TestIt16(step.code) == step.code) {
@@ -194,6 +197,7 @@ void MsoModule::RunSpeedTest()
     f.PodList->setEnabled(true);
     FillRateAndSizeLists();
     SetStatus(Red, QStringLiteral("Finished"));
+    speedTestRunning_ = false;
 }
 
 void MsoModule::EndProgram()
@@ -281,12 +285,20 @@ void MsoModule::Command20Click()
     }
 }
 
+int32_t MsoModule::SizeEntrySamples(int index) const
+{
+    return instrument::sizeEntrySamples(index);
+}
+
 void MsoModule::SizeListClick()
 {
+    HoldForChange();
+    if (Capturing)
+        EndCaptureForChange();
     // An Open and the start-up make the buffers through here while they hold
     // their long operation; only a capture writing the buffers keeps them.
     if (CaptureWritesBuffers()) {
-        restoreSelection(msoForm().SizeList, instrument::sizeEntryOf(NumberOfSamples));
+        restoreSelection(msoForm().SizeList, SizeEntryOfSamples(NumberOfSamples));
         return;
     }
     const int index = msoForm().SizeList->currentIndex();
@@ -295,7 +307,7 @@ void MsoModule::SizeListClick()
     DataValid = false;
     for (toolkit::PictureBox *trace : msoForm().Display.Wave)
         trace->clear();
-    NumberOfSamples = instrument::sizeEntrySamples(index);
+    NumberOfSamples = SizeEntrySamples(index);
     FreeBuffers();
     MakeBuffers();
     settings().writeNumber(QStringLiteral("NumberOfSamples"), NumberOfSamples);
@@ -537,8 +549,9 @@ void MsoModule::VoltsKnobMouseMove(double x, double y)
     if (!VoltsKnob.dragging || VoltsKnob.busy)
         return;
     VoltsKnob.busy = true;
-    const int index = KnobIndexAt(*msoForm().Picture1, x, y, VoltsKnob.positions);
+    const int index = KnobPositionUnder(*msoForm().Picture1, x, y, VoltsKnob.positions);
     if (index != VoltsKnob.last) {
+        HoldForChange();
         DrawVoltsKnob(index);
         RefreshDisplay();
     }
@@ -550,9 +563,11 @@ void MsoModule::TimebaseKnobMouseMove(double x, double y)
     if (!TimebaseKnob.dragging || TimebaseKnob.busy)
         return;
     TimebaseKnob.busy = true;
-    const int index = KnobIndexAt(*msoForm().Picture3, x, y, TimebaseKnob.positions);
-    if (TimebaseKnob.enabled[static_cast<size_t>(index)] && index != TimebaseKnob.last)
+    const int index = KnobPositionUnder(*msoForm().Picture3, x, y, TimebaseKnob.positions);
+    if (TimebaseKnob.enabled[static_cast<size_t>(index)] && index != TimebaseKnob.last) {
+        HoldForChange();
         SetTimebase(index);
+    }
     TimebaseKnob.busy = false;
 }
 

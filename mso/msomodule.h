@@ -6,6 +6,7 @@
 #include "calibration.h"
 #include "capturerules.h"
 #include "msofile.h"
+#include "startuprules.h"
 #include "wjmodule.h"
 
 #include <QString>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 namespace quelb::mso {
 
@@ -74,6 +76,9 @@ public:
     virtual void PlayClickSound();
     // The channel's calibration as CalibrateScope takes it.
     calibration::ScopeCorrection ChannelCorrection() const;
+    // Before a setting changes: the oscilloscope pauses its repeated
+    // captures first; here nothing waits.
+    virtual void HoldForChange() {}
 
     // ---- handlers ----
     virtual void Timer2Timer();          // the pod watch
@@ -97,13 +102,14 @@ public:
     virtual void Command21Click();       // X cursors on/off
     // Places X1 (left button) or X2 and shows the cursors.
     void XWindowMouseDown(int button, double x) override;
-    // Knob mouse handlers (x, y in the knob picture's twips).
+    // Knob mouse handlers (x, y in the knob picture's twips); a turn holds
+    // for the change first.
     void VoltsKnobMouseDown() { VoltsKnob.dragging = true; }
     void VoltsKnobMouseUp() { VoltsKnob.dragging = false; }
-    virtual void VoltsKnobMouseMove(double x, double y);
+    void VoltsKnobMouseMove(double x, double y);
     void TimebaseKnobMouseDown() { TimebaseKnob.dragging = true; }
     void TimebaseKnobMouseUp() { TimebaseKnob.dragging = false; }
-    virtual void TimebaseKnobMouseMove(double x, double y);
+    void TimebaseKnobMouseMove(double x, double y);
     // The mean count of one averaged capture of a channel (3 CH1, 2 CH2):
     // the calibration's, and the voltmeter's reading, told apart by the
     // hooks below. 0 in demo mode or while capturing; none when the program
@@ -176,6 +182,14 @@ protected:
     // The start-up's rate and buffer size: the stored ones (the speed test
     // first when none was measured), the size within MaxSamples.
     virtual void ChooseRateAndSize();
+    // The rates the speed test tries, fastest first.
+    virtual std::span<const SpeedStep> SpeedTestSteps() const { return SpeedSteps; }
+    bool SpeedTestRunning() const { return speedTestRunning_; }
+    // Samples of the size list's entry `index` (from 0).
+    virtual int32_t SizeEntrySamples(int index) const;
+    // Ends a running capture that a change must not run beside (new buffers,
+    // another pod); here the capture keeps running and the change is refused.
+    virtual void EndCaptureForChange() {}
     // The pod watch's two changes: a pod that appeared gets the whole
     // start-up again; one that went away leaves the program in demo mode.
     void RestartForNewPod();
@@ -216,6 +230,7 @@ private:
     MsoForm *mso_ = nullptr;
     MsoFileHeader fileHeader_;   // the header the last Open checked
     bool calibrationCapture_ = false;   // a calibration capture is being polled
+    bool speedTestRunning_ = false;
     bool endRequested_ = false;         // the program ends: stop polling, show nothing
 };
 

@@ -7,30 +7,11 @@
 #include "levels.h"
 #include "msodisplay.h"
 
-#include <functional>
-#include <span>
 #include <vector>
 
 namespace quelb::scope {
 
 class ScopeModule;
-
-// The pen of a trace: each line runs on from where the last one ended.
-struct TracePen {
-    toolkit::PictureBox &picture;
-    QColor colour;
-    int width = 1;
-    double x = 0, y = 0;
-    // A point in the pen's width; the pen then stands there.
-    void dot(double px, double py);
-    void lineTo(double px, double py);
-};
-
-// Columns first..last of a trace as strokes from maximum to minimum, each
-// joined to the previous column: from its top when the column lies below it,
-// else from the pen. Columns without a sample are passed over.
-void DrawColumnStrokes(TracePen &pen, std::span<const uint32_t> minima, std::span<const uint32_t> maxima, int first,
-                       int last, const std::function<double(uint32_t)> &row);
 
 // The ruler's nine labels: the times of the samples under the division lines
 // of a trace `width` columns wide, at samplesPerPixel kept in double precision.
@@ -63,7 +44,6 @@ private:
     display::DisplayPictures pictures_;
     mso::MsoPictures analog_;
     std::vector<uint32_t> columnMin_, columnMax_;
-    mso::LevelHistogram histogram_{};
     int32_t shift_ = 0;
 };
 

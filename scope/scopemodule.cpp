@@ -99,18 +99,9 @@ void ScopeModule::Acquire_Click()
             if (!freeRun)
                 f.Timer6.start();
         }
-        capturerun::CaptureRequest r;
-        r.rateCode = RateCode;
-        r.triggerPatterns = TriggerPatterns.data();
-        r.triggerSteps = TriggerSteps;
-        r.buffer = LogicBuffer;
-        r.scopeBuffer = ScopeBuffer;
-        r.numberOfSamples = NumberOfSamples;
-        r.channelCode = static_cast<uint32_t>(
-            std::clamp(numtext::roundHalfEven(numtext::val(ChannelText.toStdString())), 0.0, 255.0));
-        r.analogLevel = levelCount();
+        const capturerun::CaptureRequest r =
+            mso::MixedSignalRequest(*this, CaptureFlags(TriggerConditions[32], freeRun, SecondsPerDiv), levelCount());
         FreeRunNext = false;
-        r.analogFlags = CaptureFlags(TriggerConditions[32], freeRun, SecondsPerDiv);
         log("Acquire_Click:StartCapture In");
         Streaming = true;
         engine_.Start(r, post);
@@ -223,13 +214,17 @@ void ScopeModule::HoldCaptureForChange()
         return;
     holding_ = true;
     toolkit::waitUntil([this] { return !Capturing; }, 1000, [this] { return services().tickMs(); });
-    if (TriggerConditions[32] != 0 && Capturing) {
-        EndingCapture = true;
-        CaptureState.StatusBreaks = 0;   // a forced end is never counted as broken
-        EndCapture();
-        EndingCapture = false;
-    }
+    if (TriggerConditions[32] != 0 && Capturing)
+        EndCaptureForChange();
     holding_ = false;
+}
+
+void ScopeModule::EndCaptureForChange()
+{
+    EndingCapture = true;
+    CaptureState.StatusBreaks = 0;
+    EndCapture();
+    EndingCapture = false;
 }
 
 void ScopeModule::Timer1Timer()
@@ -399,39 +394,6 @@ void ScopeModule::InitializeInstrument()
     f.Timer4.start();
 }
 
-void ScopeModule::RunSpeedTest()
-{
-    if (DemoMode) {
-        MaxRateCode = RateCode = 167;
-        return;
-    }
-    if (speedTestRunning_ || CalibrationCapturing())
-        return;
-    speedTestRunning_ = true;
-    ScopeForm &f = scopeForm();
-    SetStatus(Red, QStringLiteral("Running Speed Test"));
-    toolkit::yieldOnce();
-    SetStatus(Red, QStringLiteral("Running Speed Test"));
-    toolkit::yieldOnce();
-    MaxRateCode = 0;
-    // 24 Msps is never tested.
-    for (const mso::SpeedStep &step : std::span(mso::SpeedSteps).subspan(1)) {
-        f.Status->setText(QString::fromLatin1(step.caption));
-        toolkit::yieldOnce();
-        if (TestIt16(step.code) == step.code) {
-            MaxRateCode = step.code;
-            break;
-        }
-    }
-    if (MaxRateCode == 0)
-        MaxRateCode = 17;
-    settings().writeNumber(QStringLiteral("MaxRate"), MaxRateCode);
-    settings().writeNumber(QStringLiteral("Rate"), RateCode);
-    FillRateAndSizeLists();
-    SetStatus(Red, QStringLiteral("Finished"));
-    speedTestRunning_ = false;
-}
-
 void ScopeModule::EndProgram()
 {
     if (Capturing) {
@@ -583,6 +545,16 @@ int ScopeModule::SizeEntryOfSamples(int32_t samples) const
     return samples / 100000 - 1;
 }
 
+int32_t ScopeModule::SizeEntrySamples(int index) const
+{
+    return scope::SizeEntrySamples(index);
+}
+
+std::span<const mso::SpeedStep> ScopeModule::SpeedTestSteps() const
+{
+    return std::span(mso::SpeedSteps).subspan(1);
+}
+
 void ScopeModule::RateListClick()
 {
     HoldCaptureForChange();
@@ -590,47 +562,19 @@ void ScopeModule::RateListClick()
     SetTimebase(TimebaseIndex);
 }
 
-void ScopeModule::SizeListClick()
-{
-    HoldCaptureForChange();
-    ScopeForm &f = scopeForm();
-    if (Capturing) {
-        // The buffers are about to be freed: end the capture writing them.
-        EndingCapture = true;
-        CaptureState.StatusBreaks = 0;
-        EndCapture();
-        EndingCapture = false;
-    }
-    const int index = f.SizeList->currentIndex();
-    if (index < 0)
-        return;
-    DataValid = false;
-    for (toolkit::PictureBox *trace : f.Display.Wave)
-        trace->clear();
-    NumberOfSamples = SizeEntrySamples(index);
-    FreeBuffers();
-    MakeBuffers();
-    settings().writeNumber(QStringLiteral("NumberOfSamples"), NumberOfSamples);
-    PrintOutput(QStringLiteral("BufferAllocated"));
-}
-
 void ScopeModule::PodListClick()
 {
     if (!InitDone)
         return;
     HoldCaptureForChange();
-    if (Capturing) {
-        EndingCapture = true;
-        CaptureState.StatusBreaks = 0;
-        EndCapture();
-        EndingCapture = false;
-    }
+    if (Capturing)
+        EndCaptureForChange();
     ReopenSelectedPod();
 }
 
 void ScopeModule::RateTestMenuClick()
 {
-    if (DemoMode || speedTestRunning_)
+    if (DemoMode || SpeedTestRunning())
         return;
     QWidget *owner = &scopeForm();
     if (RunMode || Capturing) {
@@ -684,37 +628,6 @@ void ScopeModule::Ch1OffsetChange()
 {
     HoldCaptureForChange();
     RefreshDisplay();
-}
-
-void ScopeModule::VoltsKnobMouseMove(double x, double y)
-{
-    if (!VoltsKnob.dragging || VoltsKnob.busy)
-        return;
-    VoltsKnob.busy = true;
-    const toolkit::PictureBox &knob = *scopeForm().Picture1;
-    const int position = KnobPositionAt(x, y, knob.width() * toolkit::TwipsPerPixel,
-                                        knob.height() * toolkit::TwipsPerPixel, VoltsKnob.positions);
-    if (position != VoltsKnob.last) {
-        HoldCaptureForChange();
-        DrawVoltsKnob(position);
-        RefreshDisplay();
-    }
-    VoltsKnob.busy = false;
-}
-
-void ScopeModule::TimebaseKnobMouseMove(double x, double y)
-{
-    if (!TimebaseKnob.dragging || TimebaseKnob.busy)
-        return;
-    TimebaseKnob.busy = true;
-    const toolkit::PictureBox &knob = *scopeForm().Picture3;
-    const int position = KnobPositionAt(x, y, knob.width() * toolkit::TwipsPerPixel,
-                                        knob.height() * toolkit::TwipsPerPixel, TimebaseKnob.positions);
-    if (TimebaseKnob.enabled[static_cast<size_t>(position)] && position != TimebaseKnob.last) {
-        HoldCaptureForChange();
-        SetTimebase(position);
-    }
-    TimebaseKnob.busy = false;
 }
 
 void ScopeModule::WaveMouseDownEvent(int index, int button, double x, double y)

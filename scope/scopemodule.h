@@ -50,7 +50,7 @@ public:
     void Acquire_Click();
     void EndCapture();
     void HoldCaptureForChange();
-    void HoldForChange() { HoldCaptureForChange(); }
+    void HoldForChange() override { HoldCaptureForChange(); }
     void Timer1Timer();
     void Timer3Timer();
     void Timer4Timer();
@@ -63,7 +63,6 @@ public:
 
     // ---- start-up and exit ----
     void InitializeInstrument() override;
-    void RunSpeedTest() override;
     void EndProgram() override;
 
     // ---- trigger and Auto Setup ----
@@ -74,7 +73,6 @@ public:
 
     // ---- lists ----
     void RateListClick() override;
-    void SizeListClick() override;
     void PodListClick() override;
     void RateTestMenuClick() override;
 
@@ -95,8 +93,6 @@ public:
 
     // ---- held handlers ----
     void Ch1OffsetChange() override;
-    void VoltsKnobMouseMove(double x, double y) override;
-    void TimebaseKnobMouseMove(double x, double y) override;
     void WaveMouseDownEvent(int index, int button, double x, double y) override;
     void ResizeHold();
 
@@ -131,9 +127,14 @@ protected:
     bool DragPan(double x) override;
     // The release of an undragged press zooms around the centre of the view.
     void ClickZoom(int button, double x) override;
+    // 24 Msps is never tested.
+    std::span<const mso::SpeedStep> SpeedTestSteps() const override;
     QString SizeEntryText(int entry) const override;
     int SizeEntryCount() const override;
     int SizeEntryOfSamples(int32_t samples) const override;
+    int32_t SizeEntrySamples(int index) const override;
+    // A forced end, never counted as broken, that redraws nothing meanwhile.
+    void EndCaptureForChange() override;
     void PaintTriggerButton(int index) override;
     int32_t CalibrationSampleCount() const override;
     void EndCalibrationCapture(const capturerun::CaptureStatusValues &status) override;
@@ -152,7 +153,6 @@ private:
 
     ScopeForm *scope_ = nullptr;
     std::unique_ptr<ScopeDisplay> display_;
-    bool speedTestRunning_ = false;
     mso::MixedSignalEngine engine_;
     bool inEndCapture_ = false;     // a capture is stopped exactly once
     bool holding_ = false;          // a hold's wait is running

@@ -1,6 +1,7 @@
 // The menu "Reference": saving the trace as drawn last, showing the saved one.
 #include "scopereference.h"
 
+#include "analogrenderers.h"
 #include "colors.h"
 #include "scopedisplay.h"
 #include "scopeform.h"
@@ -39,10 +40,11 @@ void DrawReferenceWaveform(toolkit::PictureBox &trace, const ReferenceColumns &r
     }
     trace.setDotted(false);
     trace.setPenWidth(1);
-    TracePen pen{trace, toolkit::paletteColor(11), 1};
+    mso::TracePen pen{trace, toolkit::paletteColor(11), 1};
     pen.dot(range->first, row(minima[static_cast<size_t>(range->first)]));
     if (samplesPerPixel >= 1) {
-        DrawColumnStrokes(pen, minima, maxima, range->first, range->last, row);
+        mso::DrawColumnStrokes(pen, minima, maxima, range->first, range->last,
+                               row(maxima[static_cast<size_t>(range->first)]), row);
     } else {
         const float step = ReferenceStep(samplesPerPixel);
         float position = static_cast<float>(range->first);

@@ -116,16 +116,32 @@ double SamplesPerPixelOf(double secondsPerDiv, uint8_t rateCode, int width)
 
 double KnobAngle(double dx, double dy)
 {
-    double a = std::atan2(dy, dx) * 180 / Pi;
+    // Straight above or below the middle the slope is taken as very steep,
+    // not infinite.
+    if (dx == 0)
+        dx = 0.0002;
+    double a = std::atan(dy / dx) * 360.0 / 2.0 / Pi;
+    if (dy <= 0 && dx < 0)
+        a -= 180;
+    else if (dy > 0 && dx < 0)
+        a += 180;
+    if (dy < 0)
+        a += 360;
+    // Level with the middle on the left: half a turn, not the negative -180°.
     if (a < 0)
         a += 360;
-    return a >= 360 ? 0 : a;
+    return a;
 }
 
 int KnobIndex(double angle, int positions)
 {
     const int index = static_cast<int>(std::floor(angle / (360.0 / positions)));
-    return index < 0 ? 0 : (index >= positions ? positions - 1 : index);
+    return std::clamp(index, 0, positions - 1);
+}
+
+int KnobPositionAt(double x, double y, double width, double height, int positions)
+{
+    return KnobIndex(KnobAngle(x - width / 2, height / 2 - y), positions);
 }
 
 double KnobPointerAngle(int index, int positions)

@@ -49,11 +49,15 @@ std::optional<int> ZoomOutIndex(int timebaseIndex);
 double SamplesPerPixelOf(double secondsPerDiv, uint8_t rateCode, int width);
 
 // Angle in degrees, counter-clockwise from the right, of a point (dx right,
-// dy up of the knob's middle), in [0, 360).
+// dy up of the knob's middle), from 0 to 360; dx 0 counts as 0.0002 and a
+// point level with the middle on its left as 180°.
 double KnobAngle(double dx, double dy);
 // The position whose sector holds the angle (each position owns
-// [index x step, (index + 1) x step)).
+// [index x step, (index + 1) x step)), limited to the knob's positions.
 int KnobIndex(double angle, int positions);
+// The knob position under the pointer (x, y in the knob picture's units)
+// for a knob `width` x `height` of `positions`.
+int KnobPositionAt(double x, double y, double width, double height, int positions);
 // Where a position's pointer points, in degrees.
 double KnobPointerAngle(int index, int positions);
 

@@ -68,26 +68,6 @@ int AutoSetupBar(double midVolts, int barLimit)
     return static_cast<int>(std::clamp(tenths, double(-barLimit), double(barLimit)));
 }
 
-int KnobPositionAt(double x, double y, double width, double height, int positions)
-{
-    double dx = x - width / 2;
-    const double dy = height / 2 - y;
-    if (dx == 0)
-        dx = 0.0002;
-    double angle = std::atan(dy / dx) * 360.0 / 2.0 / 3.1415927;
-    if (dy <= 0 && dx < 0)
-        angle -= 180;
-    else if (dy > 0 && dx < 0)
-        angle += 180;
-    if (dy < 0)
-        angle += 360;
-    // Level with the centre on the left: half a turn, not the negative -180°.
-    if (angle < 0)
-        angle += 360;
-    const int position = static_cast<int>(std::floor(angle / (360.0 / positions)));
-    return std::clamp(position, 0, positions - 1);
-}
-
 namespace {
 int32_t saturate(double v)
 {

@@ -1,5 +1,5 @@
 #pragma once
-// The oscilloscope's acquisition, trigger, time-base, knob and calibration rules as plain
+// The oscilloscope's acquisition, trigger, time-base and calibration rules as plain
 // functions: no widgets, no pod.
 #include <cstdint>
 #include <optional>
@@ -35,10 +35,6 @@ BrokenCaptureStep NextBrokenCount(int count, bool broken);
 // level or position bar for a middle level (floor of tenths, limited to the bar).
 int AutoSetupVoltsIndex(double peakToPeakVolts);
 int AutoSetupBar(double midVolts, int barLimit);
-
-// The knob position under the pointer (x, y in the knob's units) for a knob
-// of `positions`; the pointer level with the centre on its left is 180°.
-int KnobPositionAt(double x, double y, double width, double height, int positions);
 
 // ⌊SamplesPerPixel × 3500⌋ in 64 bits, at least 1 and at most the export's
 // 32-bit limit; the library's zoom argument is the rounded product, saturated alike.

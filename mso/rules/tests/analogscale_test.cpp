@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace quelb::mso;
 
 namespace {
@@ -88,7 +90,11 @@ TEST(Knobs, AnglesAndSectors)
     struct Case {
         double dx, dy;
         double angle;
-    } cases[] = {{1, 0, 0}, {0, 1, 90}, {-1, 0, 180}, {0, -1, 270}, {-1, -1e-12, 180}, {1, -1, 315}};
+    };
+    // Straight above or below the middle dx 0 counts as 0.0002: just short of
+    // 90° and just past 270°.
+    const Case cases[] = {{1, 0, 0},          {0, 1, 89.98854}, {-1, 0, 180},
+                          {0, -1, 270.01146}, {-1, -1e-12, 180}, {1, -1, 315}};
     for (const Case &c : cases)
         EXPECT_NEAR(KnobAngle(c.dx, c.dy), c.angle, 1e-5) << c.dx << "," << c.dy;
     EXPECT_LT(KnobAngle(1, -1e-12), 360.0);
@@ -100,6 +106,24 @@ TEST(Knobs, AnglesAndSectors)
     EXPECT_EQ(KnobIndex(359.999, TimebaseKnobPositions), 23);
     EXPECT_EQ(KnobPointerAngle(7, VoltsKnobPositions), 337.5);
     EXPECT_EQ(KnobPointerAngle(16, TimebaseKnobPositions), 247.5);
+}
+
+TEST(Knobs, PositionsAroundTheCentre)
+{
+    struct Case {
+        double x, y;
+        int positions, position;
+    };
+    // A 100 x 100 knob; angles counter-clockwise from the right.
+    for (const Case c : {Case{100, 49, 8, 0}, Case{50, 0, 8, 1}, Case{50, 0, 24, 5}, Case{0, 50, 8, 4},
+                         Case{0, 50, 24, 12}, Case{0, 49, 8, 3}, Case{100, 51, 24, 23}, Case{100, 51, 8, 7}}) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << "/" << c.positions);
+        EXPECT_EQ(KnobPositionAt(c.x, c.y, 100, 100, c.positions), c.position);
+    }
+    // From 2 us/div (16) turning 15° on gives 1 us/div (17).
+    EXPECT_EQ(KnobPositionAt(50 + 40 * std::cos(17.5 * M_PI / 12), 50 - 40 * std::sin(17.5 * M_PI / 12), 100,
+                             100, 24),
+              17);
 }
 
 TEST(Knobs, ZoomWalksTheChainFrom2sTo100ns)

@@ -66,24 +66,6 @@ TEST(ScopeRules, AutoSetupVoltsAndBars)
     EXPECT_EQ(AutoSetupBar(-12, 100), -100);
 }
 
-TEST(ScopeRules, KnobPositionsAroundTheCentre)
-{
-    struct Case {
-        double x, y;
-        int positions, position;
-    };
-    // A 100 x 100 knob; angles counter-clockwise from the right.
-    for (const Case c : {Case{100, 49, 8, 0}, Case{50, 0, 8, 1}, Case{50, 0, 24, 5}, Case{0, 50, 8, 4},
-                         Case{0, 50, 24, 12}, Case{0, 49, 8, 3}, Case{100, 51, 24, 23}, Case{100, 51, 8, 7}}) {
-        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << "/" << c.positions);
-        EXPECT_EQ(KnobPositionAt(c.x, c.y, 100, 100, c.positions), c.position);
-    }
-    // From 2 us/div (16) turning 15° on gives 1 us/div (17).
-    EXPECT_EQ(KnobPositionAt(50 + 40 * std::cos(17.5 * M_PI / 12), 50 - 40 * std::sin(17.5 * M_PI / 12), 100,
-                             100, 24),
-              17);
-}
-
 TEST(ScopeRules, ZoomTimes3500IsAtLeastOneAndSaturates)
 {
     EXPECT_EQ(ZoomTimes3500(0.048), 168);

@@ -619,27 +619,7 @@ void MainForm::PrintLogRows(int first, int last)
                              engine.LogFileName.toStdString(),
                              names,
                              [this](logfile::LocalTime t) { return LongTime(t); }};
-    const auto pages = logger::PrintLogRows(source, first, last);
-    auto device = services.startPrintJob();
-    if (!device) {
-        services.messageBox(this, QStringLiteral("There was a problem printing to your printer."));
-        return;
-    }
-    QPainter painter(device.get());
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPointSize(10);
-    painter.setFont(font);
-    const QFontMetrics metrics(font, device.get());
-    for (size_t p = 0; p < pages.size(); ++p) {
-        if (p > 0)
-            device->newPage();
-        int y = metrics.ascent();
-        for (const std::string &line : pages[p]) {
-            painter.drawText(0, y, QString::fromStdString(line));
-            y += metrics.lineSpacing();
-        }
-    }
+    toolkit::PrintTextPages(services, this, logger::PrintLogRows(source, first, last));
 }
 
 void MainForm::ExitProgram()

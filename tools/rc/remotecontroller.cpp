@@ -3,32 +3,23 @@
 #include "colors.h"
 #include "logfile.h"
 #include "logfileprocs.h"
+#include "printwindow.h"
 
 #include <quelbpod/quelbpod.h>
 
 #include <QFont>
 #include <QGridLayout>
-#include <QMenuBar>
-#include <QPainter>
 
 namespace quelb::tools {
 
 RemoteController::RemoteController(toolkit::Services &services)
     : DrivenOutputsWindow(services, QStringLiteral("Quelb QV Remote Controller"))
 {
-    setWindowTitle(QStringLiteral("Quelb QV Remote Controller"));
-    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
-    auto *central = new QWidget(this);
-    setCentralWidget(central);
-    auto *grid = new QGridLayout(central);
-
-    Label7 = PlainLabel(QStringLiteral("    Quelb QV      Remote Controller"), central);
-    Label7->setFont(QFont(QStringLiteral("Arial"), 18, QFont::Bold));
-    grid->addWidget(Label7, 0, 0, 1, 4);
-    grid->addWidget(PlainLabel(QStringLiteral("Bit"), central), 1, 0);
-    Label10 = PlainLabel(QStringLiteral("Label"), central);
+    QGridLayout *grid = StartOutputsGrid(QStringLiteral("Quelb QV Remote Controller"),
+                                         Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint,
+                                         QStringLiteral("    Quelb QV      Remote Controller"));
+    QWidget *central = centralWidget();
     Label20 = PlainLabel(QStringLiteral("Now"), central);
-    grid->addWidget(Label10, 1, 1);
     grid->addWidget(Label20, 1, 2);
 
     for (int i = 0; i < 8; ++i) {
@@ -59,21 +50,14 @@ RemoteController::RemoteController(toolkit::Services &services)
         RefreshOutputs();
     });
 
-    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    Open = file->addAction(QStringLiteral("&Open Remote File"));
-    Save = file->addAction(QStringLiteral("&Save As"));
-    file->addSeparator();
-    PrintCurrent = file->addAction(QStringLiteral("P&rint Current Window"));
-    PrintLogData = file->addAction(QStringLiteral("&Print Remote Data"));
-    file->addSeparator();
-    Exit = file->addAction(QStringLiteral("E&xit"));
-    Topics = menuBar()->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&Help File"));
-    connect(Open, &QAction::triggered, this, [this] { OpenRemoteFile(); });
-    connect(Save, &QAction::triggered, this, [this] { SaveRemoteFile(); });
-    connect(PrintCurrent, &QAction::triggered, this, [this] { PrintCurrentWindow(); });
-    connect(PrintLogData, &QAction::triggered, this, [this] { PrintRemoteRows(); });
-    connect(Exit, &QAction::triggered, this, [this] { EndProgram(); });
-    connect(Topics, &QAction::triggered, this, [this] { OpenManual(ManualPlace::BesideProgram); });
+    const std::vector<QAction *> own =
+        AddToolMenus({{QStringLiteral("&Open Remote File"), [this] { OpenRemoteFile(); }},
+                      {QStringLiteral("&Save As"), [this] { SaveRemoteFile(); }}},
+                     {{QStringLiteral("&Print Remote Data"), [this] { PrintRemoteRows(); }}},
+                     QStringLiteral("&Help File"), ManualPlace::BesideProgram);
+    Open = own[0];
+    Save = own[1];
+    PrintLogData = own[2];
 }
 
 void RemoteController::Load()
@@ -160,19 +144,7 @@ void RemoteController::PrintRemoteRows()
     const std::string date = logger::ShortDateText(services.localDateTime().date()).toStdString();
     std::vector<std::string> lines = RemotePageHeaderLines(names(), date);
     lines.push_back(RemoteDataLine(OutputBits));
-    auto job = services.startPrintJob();
-    QPainter painter;
-    if (!job || !painter.begin(job.get())) {
-        services.messageBox(this, QStringLiteral("There was a problem printing to your printer."));
-        return;
-    }
-    painter.setFont(QFont(QStringLiteral("Courier New"), 10));
-    const int step = painter.fontMetrics().lineSpacing();
-    int y = step;
-    for (const std::string &line : lines) {
-        painter.drawText(0, y, QString::fromStdString(line));
-        y += step;
-    }
+    toolkit::PrintTextPages(services, this, {lines});
 }
 
 std::array<std::string, 8> RemoteController::names() const

@@ -19,9 +19,8 @@ namespace quelb::tools {
 namespace {
 // The library writes at most this many ids.
 constexpr size_t kPodIdRoom = 255;
-constexpr uint32_t kRowColours[8] = {0x000000, 0x004080, 0x0000C0, 0x0080FF,
-                                     0x00FFFF, 0x00FF00, 0xFF0000, 0xC000C0};
-// The counters' rows: darker green and blue, so only yellow takes black text.
+// The counters' rows: darker green and blue than the name labels', so only
+// yellow takes black text.
 constexpr uint32_t kCounterRowColours[8] = {0x000000, 0x004080, 0x0000C0, 0x0080FF,
                                             0x00FFFF, 0x00C000, 0xC00000, 0xC000C0};
 } // namespace
@@ -35,9 +34,9 @@ QLabel *PlainLabel(const QString &text, QWidget *parent)
 
 void PaintSignalRow(QLabel *label, int signal)
 {
-    toolkit::setBackColor(label, toolkit::bgrColor(kRowColours[signal & 7]));
+    toolkit::setBackColor(label, toolkit::SignalBackColor(signal));
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, signal == 4 || signal == 5 ? Qt::black : Qt::white);
+    palette.setColor(QPalette::WindowText, toolkit::SignalTextColor(signal));
     label->setPalette(palette);
 }
 

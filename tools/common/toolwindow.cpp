@@ -202,6 +202,22 @@ QGridLayout *DrivenOutputsWindow::StartOutputsGrid(const QString &caption, Qt::W
     return start.grid;
 }
 
+DrivenOutputsWindow::OutputRow DrivenOutputsWindow::AddOutputRow(QGridLayout *grid, int signal, int gridRow,
+                                                                QWidget *value, QWidget *control)
+{
+    QWidget *central = centralWidget();
+    QLabel *bit = PlainLabel(QString::number(signal), central);
+    QLabel *name = RenamableName(signal, central);
+    PaintSignalRow(name, signal);
+    name->setMinimumWidth(toolkit::twips(2055));
+    grid->addWidget(bit, gridRow, 0);
+    grid->addWidget(name, gridRow, 1);
+    grid->addWidget(value, gridRow, 2);
+    grid->addWidget(control, gridRow, 3);
+    Label1.add(name);
+    return {bit, name};
+}
+
 void ShowDrivenOutputsWarning(toolkit::Services &services, const QString &textName, const QString &titleName)
 {
     const QString text = QStringLiteral("WARNING:  The ") + textName + QStringLiteral(" actively drives") +

@@ -4,6 +4,7 @@
 // the manual opener, Print Current Window), firmware from the program's
 // folder, the signal rows, and the program starts (the driven-outputs
 // warning, the plain start).
+#include "controls.h"
 #include "picturebox.h"
 #include "services.h"
 
@@ -111,6 +112,8 @@ public:
 
     // The banner and the "Label" column header.
     QLabel *Label7 = nullptr, *Label10 = nullptr;
+    // The signals' names, signal 0 first.
+    toolkit::ControlArray<QLabel> Label1;
 
     // All outputs low, then apply and refresh.
     void ResetOutputs();
@@ -121,6 +124,14 @@ protected:
     // The window's frame and grid with the banner and the "Bit" and "Label"
     // column headers in row 1; the signal rows follow from row 2 on.
     QGridLayout *StartOutputsGrid(const QString &caption, Qt::WindowFlags frame, const QString &bannerText);
+    // A signal's row on grid row `gridRow`: its bit number, its name (renamed
+    // by a click, in the signal's colour, joining Label1) and the tool's
+    // `value` and `control` in columns 2 and 3.
+    struct OutputRow {
+        QLabel *bit;
+        QLabel *name;
+    };
+    OutputRow AddOutputRow(QGridLayout *grid, int signal, int gridRow, QWidget *value, QWidget *control);
 };
 
 // A label that shows its text as it stands, never as markup.

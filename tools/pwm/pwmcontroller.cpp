@@ -34,10 +34,6 @@ PwmController::PwmController(toolkit::Services &services)
     grid->addWidget(Label2, 2, 2);
 
     for (int i = 0; i < 8; ++i) {
-        auto *bit = PlainLabel(QString::number(i), central);
-        QLabel *name = RenamableName(i, central);
-        PaintSignalRow(name, i);
-        name->setMinimumWidth(toolkit::twips(2055));
         auto *box = new QLineEdit(QStringLiteral("0"), central);
         box->setAlignment(Qt::AlignCenter);
         box->setFixedWidth(toolkit::twips(735));
@@ -48,11 +44,7 @@ PwmController::PwmController(toolkit::Services &services)
         bar->setSingleStep(1);
         bar->setPageStep(32);
         bar->setMinimumWidth(toolkit::twips(3000));
-        grid->addWidget(bit, 3 + i, 0);
-        grid->addWidget(name, 3 + i, 1);
-        grid->addWidget(box, 3 + i, 2);
-        grid->addWidget(bar, 3 + i, 3);
-        Label1.add(name);
+        AddOutputRow(grid, i, 3 + i, box, bar);
         Text1.push_back(box);
         HScroll1.push_back(bar);
         // Change and Scroll: every new position; the end of a drag sends once more.

@@ -28,7 +28,6 @@ public:
     std::array<uint8_t, 8> PwmValues{};
 
     QLabel *Label3, *Label2;
-    toolkit::ControlArray<QLabel> Label1;
     std::vector<QLineEdit *> Text1;
     std::vector<QScrollBar *> HScroll1;
 

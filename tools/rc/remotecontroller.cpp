@@ -23,24 +23,17 @@ RemoteController::RemoteController(toolkit::Services &services)
     grid->addWidget(Label20, 1, 2);
 
     for (int i = 0; i < 8; ++i) {
-        auto *bit = PlainLabel(QString::number(i), central);
-        if (i == 0)
-            LabelBit01 = bit;
-        else
-            Bit[static_cast<size_t>(i)] = bit;
-        QLabel *name = RenamableName(i, central);
         auto *level = PlainLabel(QStringLiteral("0"), central);
         auto *toggle = new QPushButton(QStringLiteral("<-- Toggle Output"), central);
-        for (QLabel *label : {bit, name, level}) {
+        const OutputRow row = AddOutputRow(grid, i, 2 + i, level, toggle);
+        if (i == 0)
+            LabelBit01 = row.bit;
+        else
+            Bit[static_cast<size_t>(i)] = row.bit;
+        for (QLabel *label : {row.bit, row.name, level}) {
             PaintSignalRow(label, i);
             label->setAlignment(Qt::AlignCenter);
         }
-        name->setMinimumWidth(toolkit::twips(2055));
-        grid->addWidget(bit, 2 + i, 0);
-        grid->addWidget(name, 2 + i, 1);
-        grid->addWidget(level, 2 + i, 2);
-        grid->addWidget(toggle, 2 + i, 3);
-        Label1.add(name);
         now.add(level);
         Command1.add(toggle);
     }

@@ -33,7 +33,7 @@ public:
     QLabel *Label20;
     QLabel *LabelBit01;
     std::array<QLabel *, 8> Bit{}; // Bit[1] .. Bit[7]; signal 0's is LabelBit01
-    toolkit::ControlArray<QLabel> Label1, now;
+    toolkit::ControlArray<QLabel> now;
     toolkit::ControlArray<QPushButton> Command1;
     QAction *Open, *Save, *PrintLogData;
 

@@ -25,9 +25,9 @@ QLabel *signalLabel(int n, QWidget *parent, const QRect &place)
     auto *label = new QLabel(QStringLiteral(" Bit %1 Signal Name").arg(n), parent);
     label->setGeometry(place);
     label->setFont(arial12());
-    toolkit::setBackColor(label, SignalBackColor(n));
+    toolkit::setBackColor(label, toolkit::SignalBackColor(n));
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, SignalTextColor(n));
+    palette.setColor(QPalette::WindowText, toolkit::SignalTextColor(n));
     label->setPalette(palette);
     return label;
 }

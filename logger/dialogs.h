@@ -14,10 +14,6 @@ namespace quelb::logger {
 
 class MainForm;
 
-// The signal colours of the main window's labels: background and text.
-QColor SignalBackColor(int signal);
-QColor SignalTextColor(int signal);
-
 class StartLogDialog : public QDialog {
     Q_OBJECT
 public:

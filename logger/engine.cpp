@@ -184,15 +184,11 @@ void LoggingEngine::ResetLogState()
 
 void LoggingEngine::StartLogSession()
 {
-    LogFileName = AskLogFileName(services_, host_.Owner(), 3, LogNamePurpose::Create);
-    if (LogFileName.isEmpty()) {
-        services_.beep();
+    const auto create = [this](const QString &path) {
+        return CreateLogFile(services_, host_.Owner(), path, QString::fromLatin1(kLogHeader), host_.SignalNames());
+    };
+    if (!AskAndCreateLog(services_, host_.Owner(), 3, LogFileName, create))
         return;
-    }
-    if (!CreateLogFile(services_, host_.Owner(), LogFileName, QString::fromLatin1(kLogHeader), host_.SignalNames())) {
-        services_.beep();
-        return;
-    }
     host_.ShowPrompt(QStringLiteral("Starting Logging Session"));
     Logging = true;
     view_.LoggedSamples = 0;

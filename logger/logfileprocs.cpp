@@ -16,6 +16,17 @@ QString AskLogFileName(toolkit::Services &services, QWidget *owner, int filterEn
                                              : services.openFileName(owner, request);
 }
 
+bool AskAndCreateLog(toolkit::Services &services, QWidget *owner, int filterEntry, QString &path,
+                     const std::function<bool(const QString &)> &create)
+{
+    path = AskLogFileName(services, owner, filterEntry, LogNamePurpose::Create);
+    if (path.isEmpty() || !create(path)) {
+        services.beep();
+        return false;
+    }
+    return true;
+}
+
 bool CreateLogFile(toolkit::Services &services, QWidget *owner, const QString &path, const QString &header,
                    const std::array<QString, 8> &names)
 {

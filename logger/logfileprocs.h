@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 #include <array>
+#include <functional>
 
 class QWidget;
 
@@ -20,6 +21,13 @@ enum class LogNamePurpose { Create, Open };
 // filterEntry 1 to 3 of "All Files", "Text Files", "Log Files" is selected.
 // An empty text when cancelled.
 QString AskLogFileName(toolkit::Services &services, QWidget *owner, int filterEntry, LogNamePurpose purpose);
+
+// Starting a log: the name from the save dialog (`filterEntry` selected) into
+// `path`, then `create`(path); a cancelled dialog or a failed creation beeps.
+// True when the log was created. `path` keeps the name also when the
+// creation failed.
+bool AskAndCreateLog(toolkit::Services &services, QWidget *owner, int filterEntry, QString &path,
+                     const std::function<bool(const QString &)> &create);
 
 // The header text followed by today's long date, then the eight names; false
 // after the "Could Not Create " message.

@@ -70,15 +70,6 @@ int16_t unitsOf(int pixels) { return static_cast<int16_t>(pixels * toolkit::Twip
 
 } // namespace
 
-QColor SignalBackColor(int signal)
-{
-    static const QColor colours[8] = {QColor(0, 0, 0),     QColor(128, 64, 0), QColor(192, 0, 0), QColor(255, 128, 0),
-                                      QColor(255, 255, 0), QColor(0, 255, 0),  QColor(0, 0, 255), QColor(192, 0, 192)};
-    return colours[signal & 7];
-}
-
-QColor SignalTextColor(int signal) { return signal == 4 || signal == 5 ? Qt::black : Qt::white; }
-
 MainForm::MainForm(toolkit::Services &services_, QWidget *parent)
     : QMainWindow(parent),
       services(services_),
@@ -133,7 +124,7 @@ void MainForm::BuildSignalPanel()
         now[n] = label(QStringLiteral("0"), Signals, twipsRect(2160, top, 495, 375));
         for (QLabel *l : {BitNumber[n], static_cast<QLabel *>(Label1[n]), now[n]}) {
             l->setFont(arial(12));
-            colour(l, SignalBackColor(n), SignalTextColor(n));
+            colour(l, toolkit::SignalBackColor(n), toolkit::SignalTextColor(n));
         }
         connect(Label1[n], &toolkit::SignalLabel::clicked, this, [this, n] { Rename(n); });
     }
@@ -198,7 +189,7 @@ void MainForm::BuildViews()
         Shape[k] = new QWidget(ListView);
         if (k < 8) {
             Shape[k]->setGeometry(twipsRect(shapeLefts[k], 480, 135, 255));
-            toolkit::setBackColor(Shape[k], SignalBackColor(7 - k));
+            toolkit::setBackColor(Shape[k], toolkit::SignalBackColor(7 - k));
         } else {
             Shape[k]->setGeometry(twipsRect(k == 8 ? 4080 : 4920, 480, 735, 255));
             toolkit::setBackColor(Shape[k], k == 8 ? QColor(0, 255, 0) : QColor(255, 0, 0));
@@ -619,27 +610,7 @@ void MainForm::PrintLogRows(int first, int last)
                              engine.LogFileName.toStdString(),
                              names,
                              [this](logfile::LocalTime t) { return LongTime(t); }};
-    const auto pages = logger::PrintLogRows(source, first, last);
-    auto device = services.startPrintJob();
-    QPainter painter;
-    if (!device || !painter.begin(device.get())) {
-        toolkit::ShowPrintingProblem(services, this);
-        return;
-    }
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPointSize(10);
-    painter.setFont(font);
-    const QFontMetrics metrics(font, device.get());
-    for (size_t p = 0; p < pages.size(); ++p) {
-        if (p > 0)
-            device->newPage();
-        int y = metrics.ascent();
-        for (const std::string &line : pages[p]) {
-            painter.drawText(0, y, QString::fromStdString(line));
-            y += metrics.lineSpacing();
-        }
-    }
+    toolkit::PrintTextPages(services, this, logger::PrintLogRows(source, first, last));
 }
 
 void MainForm::ExitProgram()

@@ -22,6 +22,18 @@ QColor paletteColor(int index)
     return index >= 0 && index < 16 ? palette[index] : palette[0];
 }
 
+QColor SignalBackColor(int signal)
+{
+    static constexpr uint32_t colours[8] = {0x000000, 0x004080, 0x0000C0, 0x0080FF,
+                                            0x00FFFF, 0x00FF00, 0xFF0000, 0xC000C0};
+    return bgrColor(colours[signal & 7]);
+}
+
+QColor SignalTextColor(int signal)
+{
+    return signal == 4 || signal == 5 ? Qt::black : Qt::white;
+}
+
 void setBackColor(QWidget *widget, const QColor &color)
 {
     widget->setAutoFillBackground(true);

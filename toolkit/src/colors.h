@@ -1,6 +1,6 @@
 #pragma once
 // Colours and measures of the window layouts: &HBBGGRR colours, the 16-colour
-// palette, and twips (15 to a pixel).
+// palette, the signal name labels' colours, and twips (15 to a pixel).
 #include <QColor>
 #include <QRect>
 #include <cstdint>
@@ -16,6 +16,11 @@ QColor bgrColor(uint32_t bbggrr);
 
 // Entry 0..15 of the palette; other numbers give black.
 QColor paletteColor(int index);
+
+// The colours of a signal's name labels, signal 0 to 7: the back colour,
+// and black text on the light ones (4 and 5), white on the others.
+QColor SignalBackColor(int signal);
+QColor SignalTextColor(int signal);
 
 // Paints the widget's background in the colour (a label's BackColor).
 void setBackColor(QWidget *widget, const QColor &color);

@@ -5,6 +5,7 @@
 #include "services.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPixmap>
@@ -62,6 +63,32 @@ void PrintWindowPicture(Services &services, QWidget *window)
     const QRect page = painter.viewport();
     const QSize size = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
     painter.drawImage(QRect(QPoint(0, 0), picture.width() <= page.width() ? picture.size() : size), picture);
+}
+
+void PrintTextPages(Services &services, QWidget *owner, const std::vector<std::vector<std::string>> &pages)
+{
+    std::unique_ptr<QPagedPaintDevice> job = services.startPrintJob();
+    QPainter painter;
+    if (!job || !painter.begin(job.get())) {
+        ShowPrintingProblem(services, owner);
+        return;
+    }
+    // Columns of the listings line up only in a fixed pitch, also where
+    // Courier New is missing.
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPointSize(10);
+    painter.setFont(font);
+    const QFontMetrics metrics(font, job.get());
+    for (size_t p = 0; p < pages.size(); ++p) {
+        if (p > 0)
+            job->newPage();
+        int y = metrics.ascent();
+        for (const std::string &line : pages[p]) {
+            painter.drawText(0, y, QString::fromStdString(line));
+            y += metrics.lineSpacing();
+        }
+    }
 }
 
 void PrintWithDialog(Services &services, QWidget *mainWindow, const std::function<void(int)> &delay)

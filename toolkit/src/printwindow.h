@@ -2,9 +2,12 @@
 // Printing a picture of the program's window: after a wait that lets menus
 // and dialogs close, the active window of this program (else the main
 // window) is grabbed, left on the clipboard and printed at the main window's
-// size, or scaled down to the page width with its proportions.
+// size, or scaled down to the page width with its proportions. Printing
+// pages of text lines in the fixed-pitch printer font.
 #include <QSizeF>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QWidget;
 
@@ -30,6 +33,11 @@ void PrintFormImage(Services &services, QWidget *mainWindow, const std::function
 // clipboard). When no job starts, "There was a problem printing to your
 // printer." is shown.
 void PrintWindowPicture(Services &services, QWidget *window);
+
+// The pages' lines as one job on the current printer, in Courier New 10 from
+// the page's top left. When no job starts, "There was a problem printing to
+// your printer." is shown.
+void PrintTextPages(Services &services, QWidget *owner, const std::vector<std::vector<std::string>> &pages);
 
 // The printer dialog, then one PrintFormImage per copy asked for.
 void PrintWithDialog(Services &services, QWidget *mainWindow, const std::function<void(int)> &delay);

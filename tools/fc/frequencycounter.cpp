@@ -7,14 +7,11 @@
 #include <quelbpod/quelbpod.h>
 
 #include <QCloseEvent>
-#include <QMenuBar>
 #include <QVBoxLayout>
 
 namespace quelb::tools {
 
 namespace {
-constexpr uint32_t kRowColours[8] = {0x000000, 0x004080, 0x0000C0, 0x0080FF,
-                                     0x00FFFF, 0x00C000, 0xC00000, 0xC000C0};
 constexpr uint32_t kGreen = 0x00FF00;
 const QString kTitle = QStringLiteral("Quelb QV Frequency Counter");
 
@@ -44,28 +41,11 @@ FrequencyCounter::FrequencyCounter(toolkit::Services &services) : ToolWindow(ser
     column->addLayout(banner);
 
     for (int i = 0; i < 8; ++i) {
-        auto *row = new toolkit::PictureBox(central);
-        row->setBackColor(toolkit::bgrColor(kRowColours[i]));
-        row->clear();
-        row->setFixedHeight(toolkit::twips(615));
-        auto *layout = new QHBoxLayout(row);
-        auto *name = new QLabel(QStringLiteral("Signal %1").arg(i), row);
-        name->setFont(bannerFont());
-        QPalette palette = name->palette();
-        palette.setColor(QPalette::WindowText, i == 4 ? Qt::black : Qt::white);
-        name->setPalette(palette);
-        auto *reading = new QLabel(QStringLiteral("--- Hz"), row);
-        reading->setFont(bannerFont());
-        reading->setAlignment(Qt::AlignCenter);
-        reading->setFrameShape(QFrame::Box);
-        reading->setMinimumWidth(toolkit::twips(3255));
-        toolkit::setBackColor(reading, Qt::white);
-        layout->addWidget(name);
-        layout->addWidget(reading);
-        column->addWidget(row);
-        Picture3.push_back(row);
-        Label1.push_back(name);
-        Freq1.push_back(reading);
+        const CounterRow row = MakeCounterRow(i, QStringLiteral("--- Hz"), RowFit::DesignHeight, central);
+        column->addWidget(row.row);
+        Picture3.push_back(row.row);
+        Label1.push_back(row.name);
+        Freq1.push_back(row.reading);
     }
     StartButton = new QPushButton(QStringLiteral("Start Logging Data"), central);
     column->addWidget(StartButton);
@@ -80,14 +60,7 @@ FrequencyCounter::FrequencyCounter(toolkit::Services &services) : ToolWindow(ser
     Timer1->setInterval(400);
     connect(Timer1, &QTimer::timeout, this, [this] { MeasurementTick(); });
 
-    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    PrintCurrent = file->addAction(QStringLiteral("P&rint Current Window"));
-    file->addSeparator();
-    Exit = file->addAction(QStringLiteral("E&xit"));
-    Topics = menuBar()->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&Frequency Counter Helpl"));
-    connect(PrintCurrent, &QAction::triggered, this, [this] { PrintCurrentWindow(); });
-    connect(Exit, &QAction::triggered, this, [this] { EndProgram(); });
-    connect(Topics, &QAction::triggered, this, [this] { OpenManual(ManualPlace::BesideProgram); });
+    AddToolMenus({}, {}, QStringLiteral("&Frequency Counter Helpl"), ManualPlace::BesideProgram);
 }
 
 void FrequencyCounter::ResetLogState()
@@ -173,11 +146,9 @@ void FrequencyCounter::MeasurementTick()
 
 void FrequencyCounter::StartLogSession()
 {
-    LogFileName = logger::AskLogFileName(services, this, 2, logger::LogNamePurpose::Create);
-    if (LogFileName.isEmpty() || !CreateFrequencyLog(LogFileName)) {
-        services.beep();
+    if (!logger::AskAndCreateLog(services, this, 2, LogFileName,
+                                 [this](const QString &path) { return CreateFrequencyLog(path); }))
         return;
-    }
     StartButton->setText(QStringLiteral("Stop Logging Data"));
     Logging = true;
 }

@@ -7,7 +7,6 @@
 #include "picturebox.h"
 #include "toolwindow.h"
 
-#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -41,7 +40,6 @@ public:
     std::vector<QLabel *> Label1, Freq1;
     QPushButton *StartButton;
     QTimer *Timer1;
-    QAction *PrintCurrent, *Exit, *Topics;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

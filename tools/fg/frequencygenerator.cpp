@@ -6,8 +6,6 @@
 
 #include <quelbpod/quelbpod.h>
 
-#include <QDir>
-#include <QFile>
 #include <QGridLayout>
 
 namespace quelb::tools {
@@ -49,15 +47,12 @@ QLabel *rowLabel(const QString &text, int signal, QWidget *parent)
 FrequencyGenerator::FrequencyGenerator(toolkit::Services &services)
     : ToolWindow(services, QStringLiteral("Quelb QV Frequency Generator"))
 {
-    setWindowTitle(QStringLiteral("Quelb QV Frequency Generator"));
-    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
-    auto *central = new QWidget(this);
-    setCentralWidget(central);
-    auto *grid = new QGridLayout(central);
-
-    Label7 = PlainLabel(QStringLiteral(" Quelb QV  Frequency Generator"), central);
-    Label7->setFont(QFont(QStringLiteral("Arial"), 26.25, QFont::Bold));
-    grid->addWidget(Label7, 0, 0, 1, 2);
+    const GridStart start = StartGridWindow(QStringLiteral("Quelb QV Frequency Generator"),
+                                            Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint,
+                                            QStringLiteral(" Quelb QV  Frequency Generator"), 26.25, 2);
+    Label7 = start.banner;
+    QGridLayout *grid = start.grid;
+    QWidget *central = centralWidget();
     Combo1 = new toolkit::DropDownList(central);
     for (const FrequencySet &set : FrequencySets)
         Combo1->addItem(QString::fromLatin1(set.listText));
@@ -93,15 +88,14 @@ void FrequencyGenerator::SelectFrequencySet()
     if (DemoMode || position < 1 || position >= static_cast<int>(FrequencySets.size()))
         return;
     const FrequencySet &set = FrequencySets[static_cast<size_t>(position)];
-    const QString path = QDir(ProgramFolder).filePath(QString::fromLatin1(set.firmwareFile));
-    QByteArray encoded = QFile::encodeName(path);
+    const QString file = QString::fromLatin1(set.firmwareFile);
     // A failed download leaves the pod's processor held: nothing is generated.
-    const bool loaded = DownloadFirmware(encoded.data()) == 1;
+    const bool loaded = DownloadProgramFirmware(file);
     for (size_t i = 0; i < f.size(); ++i)
         f[i]->setText(loaded ? QString::fromLatin1(set.labels[i]) : QStringLiteral(" "));
     NowOn->setVisible(loaded);
     if (!loaded)
-        services.messageBox(this, QStringLiteral("Could Not Load ") + path);
+        services.messageBox(this, QStringLiteral("Could Not Load ") + ProgramFile(file));
 }
 
 } // namespace quelb::tools

@@ -8,15 +8,12 @@
 
 #include <QCloseEvent>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLayout>
 #include <limits>
 
 namespace quelb::tools {
 
 namespace {
-constexpr uint32_t kRowColours[8] = {0x000000, 0x004080, 0x0000C0, 0x0080FF,
-                                     0x00FFFF, 0x00C000, 0xC00000, 0xC000C0};
 // 6 Msps.
 constexpr uint32_t kCountRate = 67;
 constexpr int kDemoEdgesPerTick = 468;
@@ -59,39 +56,21 @@ PulseCounter::PulseCounter(toolkit::Services &services)
     setCentralWidget(central);
     auto *grid = new QGridLayout(central);
 
-    const QFont readingFont(QStringLiteral("Arial"), 15.75, QFont::Bold);
     Label2 = PlainLabel(QStringLiteral("Quelb QV Pulse/Edge Counter"), central);
     Label2->setFont(QFont(QStringLiteral("Arial"), 20.25, QFont::Bold));
     grid->addWidget(Label2, 0, 0);
     Label7 = PlainLabel(QStringLiteral("Gate"), central);
     grid->addWidget(Label7, 0, 1, Qt::AlignBottom | Qt::AlignHCenter);
     for (int i = 0; i < 8; ++i) {
-        auto *row = new toolkit::PictureBox(central);
-        row->setBackColor(toolkit::bgrColor(kRowColours[i]));
-        row->clear();
-        row->setMinimumHeight(toolkit::twips(615));
-        auto *layout = new QHBoxLayout(row);
-        QLabel *name = PlainLabel(QStringLiteral("Signal %1").arg(i), row);
-        name->setFont(readingFont);
-        QPalette palette = name->palette();
-        palette.setColor(QPalette::WindowText, i == 4 ? Qt::black : Qt::white);
-        name->setPalette(palette);
-        QLabel *reading = PlainLabel(QStringLiteral("---"), row);
-        reading->setFont(readingFont);
-        reading->setAlignment(Qt::AlignCenter);
-        reading->setFrameShape(QFrame::Box);
-        reading->setMinimumWidth(toolkit::twips(3255));
-        toolkit::setBackColor(reading, Qt::white);
-        layout->addWidget(name);
-        layout->addWidget(reading, 1);
+        const CounterRow row = MakeCounterRow(i, QStringLiteral("---"), RowFit::GrowsWithWindow, central);
         auto *gate = new QToolButton(central);
         gate->setIconSize(QSize(kGatePictureSize, kGatePictureSize));
         gate->setToolTip(QStringLiteral("Click here to change the trigger level or search level"));
-        grid->addWidget(row, 1 + i, 0);
+        grid->addWidget(row.row, 1 + i, 0);
         grid->addWidget(gate, 1 + i, 1, Qt::AlignCenter);
-        Picture3.push_back(row);
-        Label1.push_back(name);
-        Freq1.push_back(reading);
+        Picture3.push_back(row.row);
+        Label1.push_back(row.name);
+        Freq1.push_back(row.reading);
         Trig.push_back(gate);
         connect(gate, &QToolButton::clicked, this, [this, i] {
             uint8_t &state = GateState[static_cast<size_t>(i)];

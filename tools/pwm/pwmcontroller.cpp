@@ -5,10 +5,7 @@
 
 #include <quelbpod/quelbpod.h>
 
-#include <QDir>
-#include <QFile>
 #include <QGridLayout>
-#include <QMenuBar>
 #include <algorithm>
 #include <cmath>
 
@@ -26,28 +23,17 @@ uint8_t PwmValueOf(const QString &text)
 PwmController::PwmController(toolkit::Services &services)
     : DrivenOutputsWindow(services, QStringLiteral("Quelb PWM Controller"))
 {
-    setWindowTitle(QStringLiteral("Quelb QV PWM Controller"));
-    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowTitleHint);
-    auto *central = new QWidget(this);
-    setCentralWidget(central);
-    auto *grid = new QGridLayout(central);
-
-    Label7 = PlainLabel(QStringLiteral("       Quelb QV       PWM Controller"), central);
-    Label7->setFont(QFont(QStringLiteral("Arial"), 18, QFont::Bold));
-    grid->addWidget(Label7, 0, 0, 1, 4);
-    grid->addWidget(PlainLabel(QStringLiteral("Bit"), central), 1, 0);
-    Label10 = PlainLabel(QStringLiteral("Label"), central);
+    QGridLayout *grid = StartOutputsGrid(
+        QStringLiteral("Quelb QV PWM Controller"),
+        Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint | Qt::WindowTitleHint,
+        QStringLiteral("       Quelb QV       PWM Controller"));
+    QWidget *central = centralWidget();
     Label3 = PlainLabel(QStringLiteral("PWM Value "), central);
     Label2 = PlainLabel(QStringLiteral("(0=0V, 255=3.3V)"), central);
-    grid->addWidget(Label10, 1, 1);
     grid->addWidget(Label3, 1, 2);
     grid->addWidget(Label2, 2, 2);
 
     for (int i = 0; i < 8; ++i) {
-        auto *bit = PlainLabel(QString::number(i), central);
-        QLabel *name = RenamableName(i, central);
-        PaintSignalRow(name, i);
-        name->setMinimumWidth(toolkit::twips(2055));
         auto *box = new QLineEdit(QStringLiteral("0"), central);
         box->setAlignment(Qt::AlignCenter);
         box->setFixedWidth(toolkit::twips(735));
@@ -58,11 +44,7 @@ PwmController::PwmController(toolkit::Services &services)
         bar->setSingleStep(1);
         bar->setPageStep(32);
         bar->setMinimumWidth(toolkit::twips(3000));
-        grid->addWidget(bit, 3 + i, 0);
-        grid->addWidget(name, 3 + i, 1);
-        grid->addWidget(box, 3 + i, 2);
-        grid->addWidget(bar, 3 + i, 3);
-        Label1.add(name);
+        AddOutputRow(grid, i, 3 + i, box, bar);
         Text1.push_back(box);
         HScroll1.push_back(bar);
         // Change and Scroll: every new position; the end of a drag sends once more.
@@ -71,23 +53,13 @@ PwmController::PwmController(toolkit::Services &services)
         connect(box, &QLineEdit::textChanged, this, [this, i] { textChanged(i); });
     }
 
-    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    PrintCurrent = file->addAction(QStringLiteral("P&rint Current Window"));
-    file->addSeparator();
-    Exit = file->addAction(QStringLiteral("E&xit"));
-    Topics = menuBar()->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&PWM Help"));
-    connect(PrintCurrent, &QAction::triggered, this, [this] { PrintCurrentWindow(); });
-    connect(Exit, &QAction::triggered, this, [this] { EndProgram(); });
-    connect(Topics, &QAction::triggered, this, [this] { OpenManual(ManualPlace::BareName); });
+    AddToolMenus({}, {}, QStringLiteral("&PWM Help"), ManualPlace::BareName);
 }
 
 void PwmController::Load()
 {
-    if (OpenFirstPod()) {
-        QByteArray path = QFile::encodeName(QDir(ProgramFolder).filePath(QStringLiteral("pwm.bix")));
-        if (DownloadFirmware(path.data()) == 0)
-            DemoMode = true;
-    }
+    if (OpenFirstPod() && !DownloadProgramFirmware(QStringLiteral("pwm.bix")))
+        DemoMode = true;
     ResetOutputs();
 }
 

@@ -5,7 +5,6 @@
 #include "controls.h"
 #include "toolwindow.h"
 
-#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -28,11 +27,9 @@ public:
 
     std::array<uint8_t, 8> PwmValues{};
 
-    QLabel *Label7, *Label10, *Label3, *Label2;
-    toolkit::ControlArray<QLabel> Label1;
+    QLabel *Label3, *Label2;
     std::vector<QLineEdit *> Text1;
     std::vector<QScrollBar *> HScroll1;
-    QAction *PrintCurrent, *Exit, *Topics;
 
 private:
     void scrollChanged(int i);

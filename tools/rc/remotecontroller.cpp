@@ -9,48 +9,31 @@
 
 #include <QFont>
 #include <QGridLayout>
-#include <QMenuBar>
-#include <QPainter>
 
 namespace quelb::tools {
 
 RemoteController::RemoteController(toolkit::Services &services)
     : DrivenOutputsWindow(services, QStringLiteral("Quelb QV Remote Controller"))
 {
-    setWindowTitle(QStringLiteral("Quelb QV Remote Controller"));
-    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
-    auto *central = new QWidget(this);
-    setCentralWidget(central);
-    auto *grid = new QGridLayout(central);
-
-    Label7 = PlainLabel(QStringLiteral("    Quelb QV      Remote Controller"), central);
-    Label7->setFont(QFont(QStringLiteral("Arial"), 18, QFont::Bold));
-    grid->addWidget(Label7, 0, 0, 1, 4);
-    grid->addWidget(PlainLabel(QStringLiteral("Bit"), central), 1, 0);
-    Label10 = PlainLabel(QStringLiteral("Label"), central);
+    QGridLayout *grid = StartOutputsGrid(QStringLiteral("Quelb QV Remote Controller"),
+                                         Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint,
+                                         QStringLiteral("    Quelb QV      Remote Controller"));
+    QWidget *central = centralWidget();
     Label20 = PlainLabel(QStringLiteral("Now"), central);
-    grid->addWidget(Label10, 1, 1);
     grid->addWidget(Label20, 1, 2);
 
     for (int i = 0; i < 8; ++i) {
-        auto *bit = PlainLabel(QString::number(i), central);
-        if (i == 0)
-            LabelBit01 = bit;
-        else
-            Bit[static_cast<size_t>(i)] = bit;
-        QLabel *name = RenamableName(i, central);
         auto *level = PlainLabel(QStringLiteral("0"), central);
         auto *toggle = new QPushButton(QStringLiteral("<-- Toggle Output"), central);
-        for (QLabel *label : {bit, name, level}) {
+        const OutputRow row = AddOutputRow(grid, i, 2 + i, level, toggle);
+        if (i == 0)
+            LabelBit01 = row.bit;
+        else
+            Bit[static_cast<size_t>(i)] = row.bit;
+        for (QLabel *label : {row.bit, row.name, level}) {
             PaintSignalRow(label, i);
             label->setAlignment(Qt::AlignCenter);
         }
-        name->setMinimumWidth(toolkit::twips(2055));
-        grid->addWidget(bit, 2 + i, 0);
-        grid->addWidget(name, 2 + i, 1);
-        grid->addWidget(level, 2 + i, 2);
-        grid->addWidget(toggle, 2 + i, 3);
-        Label1.add(name);
         now.add(level);
         Command1.add(toggle);
     }
@@ -60,21 +43,14 @@ RemoteController::RemoteController(toolkit::Services &services)
         RefreshOutputs();
     });
 
-    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
-    Open = file->addAction(QStringLiteral("&Open Remote File"));
-    Save = file->addAction(QStringLiteral("&Save As"));
-    file->addSeparator();
-    PrintCurrent = file->addAction(QStringLiteral("P&rint Current Window"));
-    PrintLogData = file->addAction(QStringLiteral("&Print Remote Data"));
-    file->addSeparator();
-    Exit = file->addAction(QStringLiteral("E&xit"));
-    Topics = menuBar()->addMenu(QStringLiteral("&Help"))->addAction(QStringLiteral("&Help File"));
-    connect(Open, &QAction::triggered, this, [this] { OpenRemoteFile(); });
-    connect(Save, &QAction::triggered, this, [this] { SaveRemoteFile(); });
-    connect(PrintCurrent, &QAction::triggered, this, [this] { PrintCurrentWindow(); });
-    connect(PrintLogData, &QAction::triggered, this, [this] { PrintRemoteRows(); });
-    connect(Exit, &QAction::triggered, this, [this] { EndProgram(); });
-    connect(Topics, &QAction::triggered, this, [this] { OpenManual(ManualPlace::BesideProgram); });
+    const std::vector<QAction *> own =
+        AddToolMenus({{QStringLiteral("&Open Remote File"), [this] { OpenRemoteFile(); }},
+                      {QStringLiteral("&Save As"), [this] { SaveRemoteFile(); }}},
+                     {{QStringLiteral("&Print Remote Data"), [this] { PrintRemoteRows(); }}},
+                     QStringLiteral("&Help File"), ManualPlace::BesideProgram);
+    Open = own[0];
+    Save = own[1];
+    PrintLogData = own[2];
 }
 
 void RemoteController::Load()
@@ -161,19 +137,7 @@ void RemoteController::PrintRemoteRows()
     const std::string date = logger::ShortDateText(services.localDateTime().date()).toStdString();
     std::vector<std::string> lines = RemotePageHeaderLines(names(), date);
     lines.push_back(RemoteDataLine(OutputBits));
-    auto job = services.startPrintJob();
-    QPainter painter;
-    if (!job || !painter.begin(job.get())) {
-        toolkit::ShowPrintingProblem(services, this);
-        return;
-    }
-    painter.setFont(QFont(QStringLiteral("Courier New"), 10));
-    const int step = painter.fontMetrics().lineSpacing();
-    int y = step;
-    for (const std::string &line : lines) {
-        painter.drawText(0, y, QString::fromStdString(line));
-        y += step;
-    }
+    toolkit::PrintTextPages(services, this, {lines});
 }
 
 std::array<std::string, 8> RemoteController::names() const

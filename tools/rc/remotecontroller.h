@@ -30,12 +30,12 @@ public:
     void SaveRemoteFile();
     void PrintRemoteRows();
 
-    QLabel *Label7, *Label10, *Label20;
+    QLabel *Label20;
     QLabel *LabelBit01;
     std::array<QLabel *, 8> Bit{}; // Bit[1] .. Bit[7]; signal 0's is LabelBit01
-    toolkit::ControlArray<QLabel> Label1, now;
+    toolkit::ControlArray<QLabel> now;
     toolkit::ControlArray<QPushButton> Command1;
-    QAction *Open, *Save, *PrintCurrent, *PrintLogData, *Exit, *Topics;
+    QAction *Open, *Save, *PrintLogData;
 
 protected:
     void RefreshAfterPrint() override { RefreshOutputs(); }

@@ -273,16 +273,27 @@ QWidget *tool(EveryWindow &t, bool onPod)
     return &window;
 }
 
+// The scale labels of the mixed-signal and oscilloscope knobs ring each
+// knob's round face in the empty corners of its square picture.
+std::vector<StackedPair> knobScales()
+{
+    std::vector<StackedPair> pairs;
+    for (const char *scale : {"200mV", "100mV", "500", "200", "100", "50", "20", "10", "5", "2", "1", "ns"})
+        pairs.push_back({QStringLiteral("PictureBox"), QStringLiteral("QLabel \"%1\"").arg(QLatin1String(scale)),
+                         QStringLiteral("a knob's scale label in a corner of its square picture, off the round face")});
+    return pairs;
+}
+
 const Case mainWindowsAndDialogs[] = {
     {"LogicAnalyzerDemo", [](EveryWindow &t) { return &logicAnalyzer(t, false); }, {}},
     {"LogicAnalyzerOnPod", [](EveryWindow &t) { return &logicAnalyzer(t, true); }, {}},
     {"LogicAnalyzerCaptured", [](EveryWindow &t) { return &logicAnalyzerCaptured(t); }, {}},
-    {"MixedSignalDemo", [](EveryWindow &t) -> QWidget * { return &mixedSignal(t, false); }, {}},
-    {"MixedSignalOnPod", [](EveryWindow &t) -> QWidget * { return &mixedSignal(t, true); }, {}},
-    {"MixedSignalCaptured", [](EveryWindow &t) -> QWidget * { return &mixedSignalCaptured(t); }, {}},
-    {"OscilloscopeDemo", [](EveryWindow &t) -> QWidget * { return &oscilloscope(t, false, false); }, {}},
-    {"OscilloscopeOnPod", [](EveryWindow &t) -> QWidget * { return &oscilloscope(t, true, false); }, {}},
-    {"OscilloscopeCaptured", [](EveryWindow &t) -> QWidget * { return &oscilloscope(t, false, true); }, {}},
+    {"MixedSignalDemo", [](EveryWindow &t) -> QWidget * { return &mixedSignal(t, false); }, knobScales()},
+    {"MixedSignalOnPod", [](EveryWindow &t) -> QWidget * { return &mixedSignal(t, true); }, knobScales()},
+    {"MixedSignalCaptured", [](EveryWindow &t) -> QWidget * { return &mixedSignalCaptured(t); }, knobScales()},
+    {"OscilloscopeDemo", [](EveryWindow &t) -> QWidget * { return &oscilloscope(t, false, false); }, knobScales()},
+    {"OscilloscopeOnPod", [](EveryWindow &t) -> QWidget * { return &oscilloscope(t, true, false); }, knobScales()},
+    {"OscilloscopeCaptured", [](EveryWindow &t) -> QWidget * { return &oscilloscope(t, false, true); }, knobScales()},
     {"VoltmeterDemo", [](EveryWindow &t) { return voltmeter(t, false); }, {}},
     {"VoltmeterOnPod", [](EveryWindow &t) { return voltmeter(t, true); }, {}},
     {"SignalGeneratorDemo", [](EveryWindow &t) -> QWidget * { return &signalGenerator(t, false).form; }, {}},

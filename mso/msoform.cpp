@@ -60,18 +60,21 @@ QScrollBar *verticalBar(QWidget *parent, int left, int top, int height)
     return bar;
 }
 
-// Labels around a knob at its positions' pointer angles.
+// Labels around a knob at its positions' pointer angles, each centred in a
+// box `width` twips wide. They stand in the corners of the knob's square
+// picture, around its round face, and let clicks through to the knob.
 void knobLabels(QWidget *frame, QRect knob, int positions, const std::vector<std::pair<int, QString>> &labels,
-                int radius)
+                int radius, int width)
 {
     QFont small(QStringLiteral("Arial"));
     small.setPointSizeF(6.75);
     const double cx = knob.center().x() * toolkit::TwipsPerPixel, cy = knob.center().y() * toolkit::TwipsPerPixel;
     for (const auto &[index, text] : labels) {
         const double a = KnobPointerAngle(index, positions) * 3.1415927 / 180;
-        auto *l = label(frame, text, static_cast<int>(cx + radius * std::cos(a) - 240),
-                        static_cast<int>(cy - radius * std::sin(a) - 100), 480, 200);
+        auto *l = label(frame, text, static_cast<int>(cx + radius * std::cos(a) - width / 2.0),
+                        static_cast<int>(cy - radius * std::sin(a) - 100), width, 200);
         l->setFont(small);
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
         l->setAlignment(Qt::AlignCenter);
     }
 }
@@ -139,11 +142,13 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
     Command21->setToolTip(QStringLiteral("Turn On/Off X cursors"));
 
     // Bottom row: pod status, acquisition, display control, measurements, knobs.
+    // The pod list, lamp and status text sit in the Pod Status frame.
     auto *podStatus = place(new toolkit::Frame(QStringLiteral("Pod Status"), client), 120, BottomTop, 1455, 1215);
-    podStatus->lower();
-    PodList->setGeometry(twipsRect(240, BottomTop + 240, 1215, 315));
-    Light = picture(client, 240, BottomTop + 720, 255, 255);
-    DemoOn = label(client, QStringLiteral("No Quelb"), 600, BottomTop + 720, 855, 255);
+    PodList->setParent(podStatus);
+    PodList->setGeometry(twipsRect(120, 240, 1215, 315));
+    PodList->show();
+    Light = picture(podStatus, 120, 720, 255, 255);
+    DemoOn = label(podStatus, QStringLiteral("No Quelb"), 480, 720, 855, 255);
     Label5->setGeometry(twipsRect(0, BottomTop + 1320, 1695, 375));
     Label6->setGeometry(twipsRect(0, BottomTop + 1680, 1695, 495));
     Label6->setWordWrap(true);
@@ -180,8 +185,8 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
         {"dY=Y2-Y1", &Analog.DeltaY}, {"Freq", &Analog.FreqValue}, {"Period", &Analog.PeriodValue}};
     int top = 210;
     for (const auto &[caption, box] : rows) {
-        label(measurements, QString::fromLatin1(caption), 120, top, 735, 200);
-        *box = picture(measurements, 855, top, 1560, 200);
+        label(measurements, QString::fromLatin1(caption), 120, top, 780, 200);
+        *box = picture(measurements, 915, top, 1500, 200);
         top += 200;
     }
 
@@ -191,7 +196,7 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
     Picture1->setScale(PictureBox::Scale::Twips);
     Picture1->setToolTip(QStringLiteral("Changes the Volts per division"));
     knobLabels(volts, Picture1->geometry(), VoltsKnobPositions,
-               {{0, "2V"}, {1, "1V"}, {2, "500mV"}, {3, "200mV"}, {4, "100mV"}, {7, "5V"}}, 820);
+               {{0, "2V"}, {1, "1V"}, {2, "500mV"}, {3, "200mV"}, {4, "100mV"}, {7, "5V"}}, 820, 480);
 
     auto *seconds = place(new toolkit::Frame(QStringLiteral("Seconds/Division"), client), 14880, BottomTop, 2100,
                           BottomHeight);
@@ -206,7 +211,8 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
                                 "50",  "20",  "10",  "5",  "2",  "1",  "500", "200", "100", "ns", "2", "1"};
     for (int i = 0; i < TimebaseKnobPositions; ++i)
         times.emplace_back(i, QString::fromLatin1(timeLabels[i]));
-    knobLabels(seconds, Picture4->geometry(), TimebaseKnobPositions, times, 830);
+    // Narrow boxes: the outermost labels stay inside the frame.
+    knobLabels(seconds, Picture4->geometry(), TimebaseKnobPositions, times, 830, 420);
     label(seconds, QStringLiteral("ms"), 60, 240, 300, 200);
     label(seconds, QStringLiteral("us"), 60, 1800, 300, 200);
     label(seconds, QStringLiteral("s"), 1860, 240, 200, 200);

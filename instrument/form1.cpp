@@ -151,7 +151,7 @@ Form1::Form1(WJModule &module, const Design &design) : module_(module), design_(
     InstaWidth = place(new toolkit::OptionButton(QStringLiteral("Width"), InstaMeasure), 780, 240, 855, 255);
     InstaFreq = place(new toolkit::OptionButton(QStringLiteral("Frequency"), InstaMeasure), 1680, 240, 1215, 255);
     InstaPeriod = place(new toolkit::OptionButton(QStringLiteral("Period"), InstaMeasure), 2940, 240, 915, 255);
-    InstaByte = place(new toolkit::OptionButton(QStringLiteral("Byte"), InstaMeasure), 3900, 240, 615, 255);
+    InstaByte = place(new toolkit::OptionButton(QStringLiteral("Byte"), InstaMeasure), 3900, 240, 645, 255);
     InstaOff->setChecked(true);
 
     FileControl = place(new toolkit::Frame(QStringLiteral("File Control"), client), 7440, 5460, 5415, 540);
@@ -197,8 +197,10 @@ Form1::Form1(WJModule &module, const Design &design) : module_(module), design_(
 void Form1::buildCaptureControls(CaptureParts parts)
 {
     QWidget *frame = AcquisitionControl;
+    // Each clock choice wraps onto two lines: the first stands a little higher
+    // so both get two lines' height without touching.
     InternalCLK = place(new toolkit::OptionButton(
-        QStringLiteral("CLK signal is an output - Quelb generates sample timing internally"), frame), 1680, 720, 3615, 375);
+        QStringLiteral("CLK signal is an output - Quelb generates sample timing internally"), frame), 1680, 690, 3615, 390);
     InternalCLK->setChecked(true);
     ExternalCLK = place(new toolkit::OptionButton(
         QStringLiteral("CLK signal is an input - Your circuit generates the sample timing externally"), frame), 1680, 1080, 3375, 495);

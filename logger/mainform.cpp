@@ -51,10 +51,12 @@ void colour(QWidget *widget, const QColor &back, const QColor &text)
     widget->setPalette(palette);
 }
 
+// The four status lines stand one under the other, each as high as the step
+// between them, so none covers the next.
 QLineEdit *statusLine(QWidget *parent, int top, const QColor &text)
 {
     auto *line = new QLineEdit(parent);
-    line->setGeometry(twipsRect(2880, top, 7215, 270));
+    line->setGeometry(twipsRect(2880, top, 7215, 240));
     line->setFont(courier(9.75));
     line->setReadOnly(true);
     line->setFrame(false);

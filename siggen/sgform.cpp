@@ -98,7 +98,7 @@ SGForm::SGForm(SGModule &module)
     CLKFall = new toolkit::OptionButton(QStringLiteral("Data change on CLK Falling edge"), frame);
     CLKFall->setGeometry(twipsRect(1680, 1080, 3615, 375));
     Label1 = new QLabel(QStringLiteral("Start generating data when the external signal TRG is:"), frame);
-    Label1->setGeometry(twipsRect(1680, 1560, 3135, 375));
+    Label1->setGeometry(twipsRect(1680, 1560, 3135, 390));
     Label1->setWordWrap(true);
     TrigSetting.add(pictureButton(frame, 4920, 1560));
     TrigSetting[0]->setToolTip(QStringLiteral("Click here to change the trigger level or search level"));

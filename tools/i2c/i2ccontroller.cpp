@@ -71,8 +71,9 @@ I2CController::I2CController(toolkit::Services &services) : ToolWindow(services,
     // The address box stands clear of the caption's end.
     Label1 = toolkit::placedLabel(frame2, QStringLiteral("Slave Addr in Hex"), 120, 240, 1560, 375);
     Slave = toolkit::place(new QLineEdit(QStringLiteral("A0"), frame2), 1695, 240, 375, 285);
-    Command4 = button(QStringLiteral("Slave Address + Read"), frame2, 120, 600, 855, 615);
-    Command2 = button(QStringLiteral("Slave Address +  Write"), frame2, 1080, 600, 855, 615);
+    // Tall enough for their three-line captions in the window's font.
+    Command4 = button(QStringLiteral("Slave Address + Read"), frame2, 120, 600, 855, 675);
+    Command2 = button(QStringLiteral("Slave Address +  Write"), frame2, 1080, 600, 855, 675);
     Command5 = button(QStringLiteral("Data"), frame2, 120, 1320, 855, 615);
     auto *frame3 = toolkit::place(new toolkit::Frame(QStringLiteral("Byte Read From Slaves"), central), 360, 4200, 2175, 975);
     Command8 = button(QStringLiteral("Data (ACK)"), frame3, 120, 240, 855, 615);

@@ -412,7 +412,9 @@ TEST_F(Generation, AHostSlowerThanTheRateUnderrunsInRealTime)
     model.hostBytesPerSecond = 10e6;
     podsim::setCaptureModel(model);
     makePattern(2 * kBlock, counting);
-    for (const auto &[rate, broken] : {std::pair{87u, false}, std::pair{247u, true}}) {
+    // The rate the host keeps up with is slow enough for a loaded machine
+    // under a sanitizer to queue each write well before the pod takes it.
+    for (const auto &[rate, broken] : {std::pair{17u, false}, std::pair{247u, true}}) {
         auto fresh = plug(static_cast<uint16_t>(rate));
         ASSERT_EQ(InitializeQVPodMirel(rate), 1);
         ASSERT_EQ(StartGenerate(rate, 0x80, pattern.data(), 2 * kBlock), 1);

@@ -1,9 +1,11 @@
 #include "access/pod_state.h"
 #include "quelbpod/quelbpod.h"
 #include "podsim/pwm.h"
+#include "podsim/spi_slave.h"
 #include "sim_fixture.h"
 
 #include <array>
+#include <new>
 
 using namespace quelb::usb;
 using quelb::firmware::ImageKind;
@@ -139,4 +141,41 @@ TEST_F(SimPod, PwmImageTakesEightDutiesAndDrivesTheLines)
 
     ASSERT_EQ(download(ImageKind::Pwm), 1);
     EXPECT_TRUE(podsim::pwmDutiesReceived(*pod).empty()) << "a new start forgets the duties";
+}
+
+class SimPodsInOnePlace : public SimTest {};
+
+TEST_F(SimPodsInOnePlace, WhatItsImagesReceivedGoesWithThePod)
+{
+    // Each pod is made in the same storage, as the heap may place a new pod
+    // where a dropped one lived.
+    alignas(podsim::Pod) static std::byte storage[sizeof(podsim::Pod)];
+    const auto download = [](ImageKind kind) {
+        auto image = quelb::firmware::buildImage({{kind, 0}, "test"});
+        return DownloadImage(image.data());
+    };
+    for (const bool first : {true, false}) {
+        std::shared_ptr<podsim::Pod> pod(new (storage) podsim::Pod(podsim::DeviceSpec{}),
+                                         [](podsim::Pod *dropped) { dropped->~Pod(); });
+        sim->plug(pod);
+        ASSERT_EQ(InitializeQVPodMirel(1), 1);
+        if (first) {
+            ASSERT_EQ(download(ImageKind::Spi), 1);
+            std::array<uint8_t, 8> frame{1, 2, 3, 4, 5, 6, 1, 0x5A};
+            ASSERT_EQ(BulkOut(2, 8, frame.data()), 1);
+            ASSERT_EQ(download(ImageKind::Pwm), 1);
+            std::array<uint8_t, 8> duties{};
+            ASSERT_EQ(BulkOut(1, 8, duties.data()), 1);
+            EXPECT_EQ(podsim::spiFramesReceived(*pod).size(), 1u) << "kept past the SPI image";
+            EXPECT_EQ(podsim::pwmDutiesReceived(*pod).size(), 1u);
+        } else {
+            EXPECT_TRUE(podsim::spiFramesReceived(*pod).empty());
+            EXPECT_TRUE(podsim::pwmDutiesReceived(*pod).empty());
+        }
+        ClosePod();
+        sim->unplug(pod);
+        const std::weak_ptr<podsim::Pod> dropped = pod;
+        pod.reset();
+        ASSERT_TRUE(dropped.expired());
+    }
 }

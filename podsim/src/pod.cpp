@@ -70,6 +70,18 @@ std::shared_ptr<I2cSlave> Pod::i2cSlave() const
     return i2cSlave_;
 }
 
+std::vector<std::vector<uint8_t>> Pod::spiFramesReceived() const
+{
+    std::lock_guard lock(mutex_);
+    return spiFrames_;
+}
+
+std::vector<PwmDuties> Pod::pwmDutiesReceived() const
+{
+    std::lock_guard lock(mutex_);
+    return pwmDuties_;
+}
+
 bool Pod::plugged() const
 {
     std::lock_guard lock(mutex_);

@@ -1,8 +1,5 @@
 #include "podsim/pwm.h"
 
-#include <map>
-#include <mutex>
-
 namespace podsim {
 namespace {
 
@@ -12,18 +9,9 @@ using quelb::firmware::ImageKind;
 constexpr uint8_t kDuties = 0x01;
 constexpr uint32_t kDutyBytes = 8;
 
-// Kept apart from the behaviours, so the duties stay readable after the
-// image was replaced.
-std::mutex receivedMutex;
-std::map<const Pod *, std::vector<PwmDuties>> received;
-
 class PwmImage final : public ImageBehaviour {
 public:
-    explicit PwmImage(const Pod &pod)
-    {
-        std::lock_guard lock(receivedMutex);
-        received.erase(&pod);
-    }
+    explicit PwmImage(Pod &pod) { pod.pwmDuties().clear(); }
 
     bool serves(uint8_t address) const override { return address == kDuties; }
 
@@ -40,8 +28,7 @@ public:
                     levels = static_cast<uint8_t>(levels | 1u << k);
             }
             pod.recordOutput(0xFF, levels);
-            std::lock_guard lock(receivedMutex);
-            received[&pod].push_back(entry);
+            pod.pwmDuties().push_back(entry);
         }
         pod.completeOut(address);
     }
@@ -53,9 +40,7 @@ const BehaviourRegistration pwm{ImageKind::Pwm, [](Pod &pod, const ImageId &) { 
 
 std::vector<PwmDuties> pwmDutiesReceived(const Pod &pod)
 {
-    std::lock_guard lock(receivedMutex);
-    const auto found = received.find(&pod);
-    return found == received.end() ? std::vector<PwmDuties>{} : found->second;
+    return pod.pwmDutiesReceived();
 }
 
 } // namespace podsim

@@ -1,8 +1,6 @@
 #include "podsim/spi_slave.h"
 
 #include <deque>
-#include <map>
-#include <mutex>
 
 namespace podsim {
 namespace {
@@ -13,11 +11,6 @@ using quelb::firmware::ImageKind;
 constexpr uint8_t kFrames = 0x02;
 constexpr uint8_t kReplies = 0x86;
 constexpr uint32_t kHeaderBytes = 7;
-
-// Kept apart from the behaviours, so the frames stay readable after the
-// image was replaced.
-std::mutex receivedMutex;
-std::map<const Pod *, std::vector<std::vector<uint8_t>>> received;
 
 class SpiSlave final : public ImageBehaviour {
 public:
@@ -44,14 +37,13 @@ public:
     }
 
 private:
-    void exchange(const Pod &pod, std::vector<uint8_t> frame)
+    void exchange(Pod &pod, std::vector<uint8_t> frame)
     {
         std::vector<uint8_t> reply{held_};
         reply.insert(reply.end(), frame.begin() + kHeaderBytes, frame.end());
         held_ = reply.back();
         replies_.push_back(std::move(reply));
-        std::lock_guard lock(receivedMutex);
-        received[&pod].push_back(std::move(frame));
+        pod.spiFrames().push_back(std::move(frame));
     }
 
     uint8_t held_ = 0;
@@ -65,9 +57,7 @@ const BehaviourRegistration spi{ImageKind::Spi,
 
 std::vector<std::vector<uint8_t>> spiFramesReceived(const Pod &pod)
 {
-    std::lock_guard lock(receivedMutex);
-    const auto found = received.find(&pod);
-    return found == received.end() ? std::vector<std::vector<uint8_t>>{} : found->second;
+    return pod.spiFramesReceived();
 }
 
 } // namespace podsim

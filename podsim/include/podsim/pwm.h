@@ -5,16 +5,10 @@
 // (high from duty 128 on), since the pod time does not follow the pulses.
 #include "podsim/sim.h"
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
 namespace podsim {
-
-struct PwmDuties {
-    int64_t timeNs; // pod time at which the duties arrived
-    std::array<uint8_t, 8> duties;
-};
 
 // The duties the PWM image of `pod` received since it last started, oldest first.
 std::vector<PwmDuties> pwmDutiesReceived(const Pod &pod);

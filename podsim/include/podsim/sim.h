@@ -120,6 +120,12 @@ struct ClockRun {
 // The newest runs kept.
 constexpr size_t kClockRunsKept = 1000;
 
+// Eight duties the PWM image received (`pwmDutiesReceived`).
+struct PwmDuties {
+    int64_t timeNs; // pod time at which the duties arrived
+    std::array<uint8_t, 8> duties;
+};
+
 // A host request waiting on a bulk endpoint, as a behaviour sees it.
 struct PendingTransfer {
     uint8_t endpoint;
@@ -172,6 +178,10 @@ public:
     // as long as the pod, and no longer.
     void setI2cSlave(std::shared_ptr<I2cSlave> slave);
     std::shared_ptr<I2cSlave> i2cSlave() const;
+    // What the SPI and PWM images received (`spiFramesReceived`,
+    // `pwmDutiesReceived`): it outlasts the image, and goes with the pod.
+    std::vector<std::vector<uint8_t>> spiFramesReceived() const;
+    std::vector<PwmDuties> pwmDutiesReceived() const;
     // Runs `fn` under the pod's lock (for behaviours' own threads).
     template <typename Fn> auto withLock(Fn &&fn)
     {
@@ -199,6 +209,9 @@ public:
     // the outside source, else the pull-up.
     uint8_t pinLevels(double seconds) const;
     std::array<uint8_t, kEepromSize> &eeprom() { return eeprom_; }
+    // Where the SPI and PWM images keep what they received.
+    std::vector<std::vector<uint8_t>> &spiFrames() { return spiFrames_; }
+    std::vector<PwmDuties> &pwmDuties() { return pwmDuties_; }
 
     // ---- Driver side (the backend) ----
     uint32_t request(uint64_t connection, uint32_t code, uint8_t *in, uint32_t inLength, uint8_t *out,
@@ -263,6 +276,8 @@ private:
     mutable uint32_t clockTick_ = 0;
     std::array<uint8_t, kEepromSize> eeprom_{};
     std::array<uint8_t, kRamSize> ram_{};
+    std::vector<std::vector<uint8_t>> spiFrames_;
+    std::vector<PwmDuties> pwmDuties_;
     bool cpuHeld_ = false;
     std::vector<DownloadDuringStream> downloadsDuringStream_;
     bool readySent_ = false;

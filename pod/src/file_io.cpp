@@ -1,5 +1,7 @@
 #include "file_io.h"
 
+#include "safeopen.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -122,16 +124,8 @@ bool ReplacingFile::commit()
 
 InputFile::InputFile(const char *path, Links links)
 {
-    if (!path)
-        return;
-    // Without waiting: a FIFO or device planted under the name must not
-    // block the open; only a regular file is read.
-    fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == Links::Refuse ? O_NOFOLLOW : 0));
-    struct stat info;
-    if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    fd_ = toolkit::OpenRegularFile(path, toolkit::OpenFor::Read,
+                                   links == Links::Refuse ? toolkit::Links::Refuse : toolkit::Links::Follow);
 }
 
 InputFile::~InputFile()
@@ -166,15 +160,8 @@ size_t InputFile::readAt(uint64_t offset, std::span<uint8_t> into) const
 
 ScratchFile::ScratchFile(const char *name)
 {
-    // Not through a planted link, and without waiting: a FIFO with no reader
-    // refuses the open, one with a reader or a device is not a regular file.
-    // Only a regular file is emptied and written.
-    fd_ = ::open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    struct stat info;
-    if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || ::ftruncate(fd_, 0) != 0)) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    // Not through a planted link.
+    fd_ = toolkit::OpenRegularFile(name, toolkit::OpenFor::Replace, toolkit::Links::Refuse);
 }
 
 ScratchFile::~ScratchFile()

@@ -34,6 +34,14 @@ double fittingPointSize(const QFont &font, const QString &text, const QSize &are
     return SmallestPointSize;
 }
 
+void drawFittedText(QPainter &painter, const QRect &area, const QFont &font, const QString &text)
+{
+    QFont fitted = font;
+    fitted.setPointSizeF(fittingPointSize(font, text, area.size()));
+    painter.setFont(fitted);
+    painter.drawText(area, TextFlags, text);
+}
+
 QColor contrastingTextColor(const QColor &back)
 {
     // Relative luminance; above about 0.18 black contrasts more than white
@@ -59,12 +67,8 @@ void StatusLabel::paintEvent(QPaintEvent *)
     // inside it.
     QPainter painter(this);
     drawFrame(&painter);
-    const QRect area = contentsRect().adjusted(1, 0, -1, 0);
-    QFont fitted = font();
-    fitted.setPointSizeF(fittingPointSize(font(), text(), area.size()));
-    painter.setFont(fitted);
     painter.setPen(contrastingTextColor(palette().color(backgroundRole())));
-    painter.drawText(area, TextFlags, text());
+    drawFittedText(painter, contentsRect().adjusted(1, 0, -1, 0), font(), text());
 }
 
 DropDownList::DropDownList(QWidget *parent) : QComboBox(parent)

@@ -6,11 +6,17 @@
 #include <QComboBox>
 #include <QLabel>
 
+class QPainter;
+
 namespace quelb::toolkit {
 
 // The largest point size, from the font's own down to a readable floor, at
 // which text wrapped at word boundaries fits the area; the floor when none does.
 double fittingPointSize(const QFont &font, const QString &text, const QSize &area);
+
+// Draws text centred and wrapped at word boundaries in the area, at the
+// fitting point size of the font.
+void drawFittedText(QPainter &painter, const QRect &area, const QFont &font, const QString &text);
 
 // Black on light back colours, white on dark ones.
 QColor contrastingTextColor(const QColor &back);

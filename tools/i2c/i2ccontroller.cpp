@@ -37,11 +37,7 @@ protected:
         option.text.clear();
         painter.drawControl(QStyle::CE_PushButton, option);
         // Smaller when the wrapped lines would not fit the button's height.
-        const QRect area = rect().adjusted(3, 3, -3, -3);
-        QFont fitted = font();
-        fitted.setPointSizeF(toolkit::fittingPointSize(font(), text(), area.size()));
-        painter.setFont(fitted);
-        painter.drawText(area, Qt::AlignCenter | Qt::TextWordWrap, text());
+        toolkit::drawFittedText(painter, rect().adjusted(3, 3, -3, -3), font(), text());
     }
 };
 

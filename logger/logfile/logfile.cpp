@@ -74,18 +74,29 @@ std::string textOf(std::string_view bytes)
 
 // The file as a stream of fields. At the start of each field the buffer holds
 // at least one field's bound of bytes (unless the file ends sooner), so a
-// field never straddles a refill.
+// field never straddles a refill; the runs skipped between fields (blanks,
+// line ends, text after a closing mark) may, and are skipped across refills.
 class FieldReader {
 public:
     explicit FieldReader(const std::string &path) : file_(path.c_str()), buffer_(kChunk) {}
 
     bool isOpen() const { return file_.isOpen(); }
 
-    // Skips blanks and line ends; true when the file holds no further field.
+    // Skips what is left of the last field up to and over its separator,
+    // then blanks and line ends; true when the file holds no further field.
     bool atEnd()
     {
         for (;;) {
             fill();
+            if (toSeparator_) {
+                while (pos_ < end_ && buffer_[pos_] != ',' && !isLineEnd(buffer_[pos_]))
+                    ++pos_;
+                if (pos_ == end_ && !eof_)
+                    continue;
+                toSeparator_ = false;
+                if (pos_ < end_ && buffer_[pos_] == ',')
+                    ++pos_;
+            }
             while (pos_ < end_ && (isBlank(buffer_[pos_]) || isLineEnd(buffer_[pos_])))
                 ++pos_;
             if (pos_ < end_) {
@@ -121,10 +132,9 @@ public:
                 return false;
             field.text = std::string_view(start, static_cast<size_t>(close - start));
             field.kind = open == '"' ? Kind::Quoted : Kind::Date;
+            // Anything between the closing mark and the separator is dropped,
+            // by the next call: it may run past the bytes held.
             pos_ = static_cast<size_t>(close - data) + 1;
-            // Anything between the closing mark and the separator is dropped.
-            while (pos_ < end_ && data[pos_] != ',' && !isLineEnd(data[pos_]))
-                ++pos_;
         } else {
             size_t stop = pos_;
             while (stop < limit && data[stop] != ',' && !isLineEnd(data[stop]))
@@ -140,8 +150,7 @@ public:
         }
         if (field.text.size() > kMaxFieldBytes)
             return false;
-        if (pos_ < end_ && data[pos_] == ',')
-            ++pos_;
+        toSeparator_ = true;
         return true;
     }
 
@@ -169,6 +178,7 @@ private:
     size_t pos_ = 0;
     size_t end_ = 0;
     bool eof_ = false;
+    bool toSeparator_ = false; // a field was read: its separator is still ahead
 };
 
 bool toByte(const FieldReader::Field &field, uint8_t &out)

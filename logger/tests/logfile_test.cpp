@@ -165,6 +165,11 @@ TEST_F(LogFileTest, ALongRunOfBlanksReadsAsWithoutIt)
         {"record", header() + "1,", "123.5,-2,#2026-12-14 10:00:00#\r\n9,1,1,#2026-12-14#\r\n"},
         {"date", header() + "7,1,0,", "#2026-12-14 10:00:00#\r\n"},
         {"control file", "\"Remote\",\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\"\r\n", "123\r\n"},
+        // What follows a closing quote or # up to the separator is dropped,
+        // however far it runs.
+        {"text after a name", header().substr(0, header().size() - 2) + "x", "y\r\n1,2,3,#2026-12-14#\r\n"},
+        {"text after a date", header() + "7,1,0,#2026-12-14 10:00:00#x", "y\r\n9,1,1,#2026-12-14#\r\n"},
+        {"text after a control name", "\"Remote\",\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\"x", "y,123\r\n"},
     };
     const auto fieldTexts = [](const std::string &file) {
         std::vector<std::string> texts;

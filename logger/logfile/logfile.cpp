@@ -72,6 +72,22 @@ std::string textOf(std::string_view bytes)
     return validUtf8(bytes) ? std::string(bytes) : fromWindows1252(bytes);
 }
 
+// The bound holds for the text in UTF-8, where a Windows-1252 byte takes at
+// most three bytes.
+bool withinBound(std::string_view bytes)
+{
+    return bytes.size() <= kMaxFieldBytes / 3 ||
+           (bytes.size() <= kMaxFieldBytes && textOf(bytes).size() <= kMaxFieldBytes);
+}
+
+// A plain field keeps the text whole: nothing ends it early, nothing trimmed,
+// nothing makes it a quoted or date field.
+bool readsBare(std::string_view text)
+{
+    return !text.empty() && text.front() != '"' && text.front() != '#' && !isBlank(text.front()) &&
+           !isBlank(text.back()) && text.find_first_of(",\r\n") == std::string_view::npos;
+}
+
 // The file as a stream of fields. At the start of each field the buffer holds
 // at least one field's bound of bytes (unless the file ends sooner), so a
 // field never straddles a refill; the runs skipped between fields (blanks,
@@ -148,7 +164,7 @@ public:
             field.kind = Kind::Plain;
             pos_ = stop;
         }
-        if (field.text.size() > kMaxFieldBytes)
+        if (!withinBound(field.text))
             return false;
         toSeparator_ = true;
         return true;
@@ -283,13 +299,19 @@ float RawToVolts(float raw) { return raw * 20.0f / 256.0f - 10.0f; }
 
 std::string TextField(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    for (const char c : text)
-        out += c == '"' ? '\'' : c;
-    out += '"';
-    return out;
+    std::string out = textOf(text);
+    if (out.size() > kMaxFieldBytes) {
+        size_t end = kMaxFieldBytes;
+        while ((static_cast<unsigned char>(out[end]) & 0xC0) == 0x80)
+            --end;
+        out.resize(end);
+    }
+    if (out.find('"') != std::string::npos) {
+        if (readsBare(out))
+            return out;
+        std::replace(out.begin(), out.end(), '"', '\'');
+    }
+    return '"' + out + '"';
 }
 
 std::string VoltsText(float volts)

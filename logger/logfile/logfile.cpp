@@ -72,20 +72,47 @@ std::string textOf(std::string_view bytes)
     return validUtf8(bytes) ? std::string(bytes) : fromWindows1252(bytes);
 }
 
+// The bound holds for the text in UTF-8, where a Windows-1252 byte takes at
+// most three bytes.
+bool withinBound(std::string_view bytes)
+{
+    return bytes.size() <= kMaxFieldBytes / 3 ||
+           (bytes.size() <= kMaxFieldBytes && textOf(bytes).size() <= kMaxFieldBytes);
+}
+
+// A plain field keeps the text whole: nothing ends it early, nothing trimmed,
+// nothing makes it a quoted or date field.
+bool readsBare(std::string_view text)
+{
+    return !text.empty() && text.front() != '"' && text.front() != '#' && !isBlank(text.front()) &&
+           !isBlank(text.back()) && text.find_first_of(",\r\n") == std::string_view::npos;
+}
+
 // The file as a stream of fields. At the start of each field the buffer holds
 // at least one field's bound of bytes (unless the file ends sooner), so a
-// field never straddles a refill.
+// field never straddles a refill; the runs skipped between fields (blanks,
+// line ends, text after a closing mark) may, and are skipped across refills.
 class FieldReader {
 public:
     explicit FieldReader(const std::string &path) : file_(path.c_str()), buffer_(kChunk) {}
 
     bool isOpen() const { return file_.isOpen(); }
 
-    // Skips blanks and line ends; true when the file holds no further field.
+    // Skips what is left of the last field up to and over its separator,
+    // then blanks and line ends; true when the file holds no further field.
     bool atEnd()
     {
         for (;;) {
             fill();
+            if (toSeparator_) {
+                while (pos_ < end_ && buffer_[pos_] != ',' && !isLineEnd(buffer_[pos_]))
+                    ++pos_;
+                if (pos_ == end_ && !eof_)
+                    continue;
+                toSeparator_ = false;
+                if (pos_ < end_ && buffer_[pos_] == ',')
+                    ++pos_;
+            }
             while (pos_ < end_ && (isBlank(buffer_[pos_]) || isLineEnd(buffer_[pos_])))
                 ++pos_;
             if (pos_ < end_) {
@@ -121,10 +148,9 @@ public:
                 return false;
             field.text = std::string_view(start, static_cast<size_t>(close - start));
             field.kind = open == '"' ? Kind::Quoted : Kind::Date;
+            // Anything between the closing mark and the separator is dropped,
+            // by the next call: it may run past the bytes held.
             pos_ = static_cast<size_t>(close - data) + 1;
-            // Anything between the closing mark and the separator is dropped.
-            while (pos_ < end_ && data[pos_] != ',' && !isLineEnd(data[pos_]))
-                ++pos_;
         } else {
             size_t stop = pos_;
             while (stop < limit && data[stop] != ',' && !isLineEnd(data[stop]))
@@ -138,10 +164,9 @@ public:
             field.kind = Kind::Plain;
             pos_ = stop;
         }
-        if (field.text.size() > kMaxFieldBytes)
+        if (!withinBound(field.text))
             return false;
-        if (pos_ < end_ && data[pos_] == ',')
-            ++pos_;
+        toSeparator_ = true;
         return true;
     }
 
@@ -169,6 +194,7 @@ private:
     size_t pos_ = 0;
     size_t end_ = 0;
     bool eof_ = false;
+    bool toSeparator_ = false; // a field was read: its separator is still ahead
 };
 
 bool toByte(const FieldReader::Field &field, uint8_t &out)
@@ -273,13 +299,19 @@ float RawToVolts(float raw) { return raw * 20.0f / 256.0f - 10.0f; }
 
 std::string TextField(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    for (const char c : text)
-        out += c == '"' ? '\'' : c;
-    out += '"';
-    return out;
+    std::string out = textOf(text);
+    if (out.size() > kMaxFieldBytes) {
+        size_t end = kMaxFieldBytes;
+        while ((static_cast<unsigned char>(out[end]) & 0xC0) == 0x80)
+            --end;
+        out.resize(end);
+    }
+    if (out.find('"') != std::string::npos) {
+        if (readsBare(out))
+            return out;
+        std::replace(out.begin(), out.end(), '"', '\'');
+    }
+    return '"' + out + '"';
 }
 
 std::string VoltsText(float volts)

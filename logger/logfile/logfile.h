@@ -26,7 +26,11 @@ LocalTime makeLocalTime(int year, int month, int day, int hour, int minute, int 
 
 constexpr int kArraySize = 32769;      // indexes 0 to 32768
 constexpr int16_t kMaxRecords = 32767; // a read and a session hold at most this many
-constexpr size_t kMaxFieldBytes = 4096;
+// A field's bound, on its text in UTF-8, the form the writer gives it: as
+// many bytes as 4096 bytes of Windows-1252 can become, so such a field reads.
+// The reader refuses a field over it and the writer cuts a text to it, so
+// whatever reads saves and reads back the same.
+constexpr size_t kMaxFieldBytes = 3 * 4096;
 
 // What a read fills, indexed by record.
 struct LogRecords {
@@ -40,7 +44,13 @@ struct LogRecords {
 float RawToVolts(float raw);
 
 // Field texts as a record line writes them.
-std::string TextField(std::string_view text); // quoted; a " in the text becomes '
+//
+// A text field: the text in UTF-8 (bytes that are not UTF-8 taken as
+// Windows-1252, as the reader takes them), cut to the bound at a character's
+// start, in quotes. A text holding a " is written bare where it reads back so
+// (no comma or line end, no blank or " or # to start, no blank to end); else
+// its " become '.
+std::string TextField(std::string_view text);
 std::string VoltsText(float volts);           // two decimals at most: 1.5, -10, 9.92, 0.63
 std::string DateTimeText(LocalTime time);     // #yyyy-mm-dd hh:mm:ss#, #yyyy-mm-dd# at midnight
 std::string RecordLine(uint8_t data, float ch1Volts, float ch2Volts, LocalTime time);

@@ -141,9 +141,54 @@ TEST_F(Remote, SavedFileReadsBackAsWritten)
     window->Label1[0]->setText("other");
     open(path);
     EXPECT_EQ(window->Label1[0]->text(), "clock, main");
-    EXPECT_EQ(window->Label1[5]->text(), "say 'hi'"); // how the log writer keeps a quote
+    EXPECT_EQ(window->Label1[5]->text(), "say \"hi\"");
     EXPECT_EQ(nowLevels(), "01010000");
     EXPECT_TRUE(services.messages.isEmpty());
+}
+
+TEST_F(Remote, WhatReadsSavesAndReadsBackTheSame)
+{
+    window->Load();
+    QByteArray utf8Euros;
+    for (int i = 0; i < 4096; ++i)
+        utf8Euros += "\xe2\x82\xac";
+    const QByteArray others = ",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\"\r\n";
+    // The names as the file holds them, in Windows-1252 or UTF-8, and the byte.
+    const struct { const char *name; QByteArray names; QByteArray byte; } cases[] = {
+        {"2000 euro signs in windows-1252", "\"" + QByteArray(2000, '\x80') + "\"" + others, "5"},
+        {"4096 accents in windows-1252", "\"" + QByteArray(4096, '\xE9') + "\"" + others, "255"},
+        {"4096 euro signs in UTF-8", "\"" + utf8Euros + "\"" + others, "128"},
+        {"bare with quotes, text after a quote", "ab\"c,\"x\"y,\"a,b\",5\" disk,\"\",#d#,\"  g\",\"caf\xE9\"\r\n",
+         "10"},
+    };
+    const auto labels = [this] {
+        std::vector<QString> texts;
+        for (QLabel *label : window->Label1)
+            texts.push_back(label->text());
+        return texts;
+    };
+    for (const auto &c : cases) {
+        open(write("read.qyc", "\"Remote Control File - Quelb    Monday\"\r\n" + c.names + c.byte + "\r\n"));
+        const std::vector<QString> first = labels();
+        EXPECT_EQ(OutputByte(window->OutputBits), c.byte.toInt()) << c.name;
+        services.fileAnswers.push_back(directory() + "/saved.qyc");
+        window->Save->trigger();
+        window->ResetOutputs();
+        for (QLabel *label : window->Label1)
+            label->setText("other");
+        open(directory() + "/saved.qyc");
+        EXPECT_TRUE(labels() == first) << c.name; // not printed: names of thousands of bytes
+        EXPECT_EQ(OutputByte(window->OutputBits), c.byte.toInt()) << c.name;
+    }
+    EXPECT_TRUE(services.messages.isEmpty()) << services.messages.join("\n").left(300).toStdString();
+
+    // A name renamed to any length saves so that the file reads back.
+    window->Label1[2]->setText(QString(30000, QChar(0x20AC)));
+    services.fileAnswers.push_back(directory() + "/renamed.qyc");
+    window->Save->trigger();
+    open(directory() + "/renamed.qyc");
+    EXPECT_TRUE(services.messages.isEmpty());
+    EXPECT_EQ(window->Label1[2]->text(), QString(4096, QChar(0x20AC)));
 }
 
 TEST_F(Remote, BadFilesSwitchEveryOutputOff)

@@ -72,7 +72,9 @@ TEST(LogRecordText, LinesCarryTheDateAndLeaveTheTimeOutAtMidnight)
     EXPECT_EQ(RecordLine(165, 1.5f, -10.0f, makeLocalTime(2026, 12, 14, 23, 5, 9)),
               "165,1.5,-10,#2026-12-14 23:05:09#\r\n");
     EXPECT_EQ(RecordLine(0, 0.0f, 0.0f, makeLocalTime(2026, 12, 15, 0, 0, 0)), "0,0,0,#2026-12-15#\r\n");
-    EXPECT_EQ(TextField("say \"hi\""), "\"say 'hi'\"");
+    EXPECT_EQ(TextField("say \"hi\""), "say \"hi\"");
+    EXPECT_EQ(TextField("\"hi\""), "\"'hi'\"");
+    EXPECT_EQ(TextField("a, \"b\""), "\"a, 'b'\"");
 }
 
 TEST_F(LogFileTest, ANewLogHoldsNineLinesAndReadsBackWhatWasAppended)
@@ -101,7 +103,7 @@ TEST_F(LogFileTest, ANewLogHoldsNineLinesAndReadsBackWhatWasAppended)
     EXPECT_EQ(read.message, "");
     ASSERT_EQ(read.count, 4);
     EXPECT_TRUE(read.namesRead);
-    EXPECT_EQ(read.names[1], "say 'hi'");
+    EXPECT_EQ(read.names[1], "say \"hi\"");
     EXPECT_EQ(read.names[2], "a,b");
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(records->LogData[i], written[i].byte) << i;
@@ -134,7 +136,7 @@ TEST_F(LogFileTest, DamagedFilesReadNothingAndSayHowFarTheyGot)
         {"byte 256", header() + record + record + "256,1,1,#2026-12-14#\r\n", 0, "2"},
         {"not finite", header() + "1,inf,1,#2026-12-14#\r\n", 0, "0"},
         {"bad date", header() + "1,1,1,#2026-02-30#\r\n", 0, "0"},
-        {"long field", header() + "1," + std::string(5000, '1') + ",1,#2026-12-14#\r\n", 0, "0"},
+        {"long field", header() + "1," + std::string(kMaxFieldBytes + 1, '1') + ",1,#2026-12-14#\r\n", 0, "0"},
         {"point five", header() + "  9 , .5 ,-0.25,#2026-12-14#", 1, ""},
         {"windows-1252", latin1Names, 0, ""},
     };
@@ -165,6 +167,11 @@ TEST_F(LogFileTest, ALongRunOfBlanksReadsAsWithoutIt)
         {"record", header() + "1,", "123.5,-2,#2026-12-14 10:00:00#\r\n9,1,1,#2026-12-14#\r\n"},
         {"date", header() + "7,1,0,", "#2026-12-14 10:00:00#\r\n"},
         {"control file", "\"Remote\",\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\"\r\n", "123\r\n"},
+        // What follows a closing quote or # up to the separator is dropped,
+        // however far it runs.
+        {"text after a name", header().substr(0, header().size() - 2) + "x", "y\r\n1,2,3,#2026-12-14#\r\n"},
+        {"text after a date", header() + "7,1,0,#2026-12-14 10:00:00#x", "y\r\n9,1,1,#2026-12-14#\r\n"},
+        {"text after a control name", "\"Remote\",\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\"x", "y,123\r\n"},
     };
     const auto fieldTexts = [](const std::string &file) {
         std::vector<std::string> texts;
@@ -192,6 +199,69 @@ TEST_F(LogFileTest, ALongRunOfBlanksReadsAsWithoutIt)
             EXPECT_EQ(fieldTexts(padded), expectedFields) << c.name << " " << shift;
         }
     }
+}
+
+TEST_F(LogFileTest, NamesThatReadSaveAndReadBackTheSame)
+{
+    std::string euros;
+    for (int i = 0; i < 4096; ++i)
+        euros += "\u20ac";
+    // Each name as the file holds it: in Windows-1252 or UTF-8, quoted or bare.
+    const struct { const char *name; std::string field; } cases[] = {
+        {"2000 euro signs in windows-1252", "\"" + std::string(2000, '\x80') + "\""},
+        {"4096 euro signs in windows-1252", "\"" + std::string(4096, '\x80') + "\""},
+        {"4096 accents in windows-1252", "\"" + std::string(4096, '\xE9') + "\""},
+        {"4096 euro signs in UTF-8", "\"" + euros + "\""},
+        {"mixed windows-1252", "\"caf\xE9 \x93q\x94\""},
+        {"bare with a quote", "ab\"c"},
+        {"bare with quotes and blanks", "5\" disk  \"x\""},
+        {"comma", "\"a,b\""},
+        {"line end inside the quotes", "\"two\r\nlines\""},
+        {"text after the quote", "\"ab\"cd"},
+        {"date form", "#name#"},
+        {"blanks inside the quotes", "\"  x  \""},
+        {"empty", "\"\""},
+    };
+    const std::string record = "1,1.5,-10,#2026-12-14 10:00:00#\r\n";
+    for (const auto &c : cases) {
+        std::string text = "\"Quelb Data Log   Monday\"\r\n\"s0\"\r\n\"s1\"\r\n" + c.field + "\r\n";
+        for (int n = 3; n < 8; ++n)
+            text += "\"s" + std::to_string(n) + "\"\r\n";
+        write(path("read.log"), text + record);
+        const ReadResult first = ReadLogFile(path("read.log"), "", *records);
+        EXPECT_EQ(first.count, 1) << c.name;
+        EXPECT_EQ(CreateLogFile(path("saved.log"), "Quelb Data Log   ", first.names), "") << c.name;
+        const ReadResult again = ReadLogFile(path("saved.log"), "", *records);
+        EXPECT_EQ(again.message, "") << c.name;
+        // Compared whole, not printed: some names run to thousands of bytes.
+        EXPECT_TRUE(again.names == first.names) << c.name;
+    }
+}
+
+TEST_F(LogFileTest, NamesOfAnyLengthSaveSoThatTheyReadBack)
+{
+    std::string euros, mixed;
+    for (int i = 0; i < 20000; ++i) {
+        euros += "\u20ac";
+        mixed += i % 2 ? "\xf0\x9f\x99\x82" : "a";
+    }
+    const std::array<std::string, 8> typed{std::string(20000, 'x'), euros, mixed, "\"quoted\"", "a, \"b\"",
+                                           " \"c\" ", "caf\xE9", "#\"d\""};
+    ASSERT_EQ(CreateLogFile(path("typed.log"), "Quelb Data Log   ", typed), "");
+    const ReadResult first = ReadLogFile(path("typed.log"), "", *records);
+    ASSERT_EQ(first.message, "");
+    for (size_t n = 0; n < 3; ++n) {
+        EXPECT_LE(first.names[n].size(), kMaxFieldBytes) << n;
+        EXPECT_GT(first.names[n].size(), kMaxFieldBytes - 4) << n;
+        EXPECT_TRUE(typed[n].starts_with(first.names[n])) << n;
+    }
+    EXPECT_EQ(first.names[3], "'quoted'");
+    EXPECT_EQ(first.names[4], "a, 'b'");
+    EXPECT_EQ(first.names[5], " 'c' ");
+    EXPECT_EQ(first.names[6], "caf\u00e9");
+    EXPECT_EQ(first.names[7], "#'d'");
+    ASSERT_EQ(CreateLogFile(path("saved.log"), "Quelb Data Log   ", first.names), "");
+    EXPECT_TRUE(ReadLogFile(path("saved.log"), "", *records).names == first.names);
 }
 
 TEST_F(LogFileTest, VoltsReadAsTheGeneralConversionReadsThem)

@@ -81,8 +81,7 @@ void ScopeModule::Acquire_Click()
         return;
     }
     log("Acquire_Click:B");
-    TriggerToCursorX = display::ToSample(static_cast<double>(TriggerSample) - CursorX);
-    TriggerToCursorO = display::ToSample(static_cast<double>(TriggerSample) - CursorO);
+    KeepCursorDistances();
     f.Acquisition.Command1->setText(QStringLiteral("Stop"));
     Capturing = true;
     BuildTriggerPatterns();
@@ -112,10 +111,15 @@ void ScopeModule::Acquire_Click()
     f.Timer1.start();
 }
 
+void ScopeModule::KeepCursorDistances()
+{
+    TriggerToCursorX = display::ToSample(static_cast<double>(TriggerSample) - CursorX);
+    TriggerToCursorO = display::ToSample(static_cast<double>(TriggerSample) - CursorO);
+}
+
 void ScopeModule::readStatus()
 {
     LastResult = engine_.Status(CaptureState);
-    TriggerSample = CaptureState.TriggerSample;
 }
 
 void ScopeModule::pollStatus()
@@ -132,7 +136,6 @@ void ScopeModule::pollStatus()
 void ScopeModule::demoStatus()
 {
     CaptureState = capturerun::DemoStatus(NumberOfSamples, scopeForm().Acquisition.TriggerPositionScroll->value());
-    TriggerSample = CaptureState.TriggerSample;
 }
 
 void ScopeModule::showStatusValues()
@@ -183,6 +186,9 @@ void ScopeModule::EndCapture()
         demoStatus();
     else
         readStatus();
+    // The trigger of the capture on screen changes only here: the polls'
+    // trigger belongs to a capture that is not drawn yet.
+    TriggerSample = CaptureState.TriggerSample;
     showStatusValues();
     ValidSamples = DemoMode ? NumberOfSamples : engine_.ValidSamples(CaptureState, NumberOfSamples);
     engine_.Finish();

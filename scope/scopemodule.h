@@ -86,7 +86,7 @@ public:
     void ExportCaptureText() override;
 
     // ---- reference waveform ----
-    ReferenceColumns LiveColumns;   // the columns as drawn last (beyond a narrower trace: as before)
+    ReferenceColumns LiveColumns;   // the columns as drawn last (beyond its width: no sample)
     ReferenceColumns RefColumns;    // RefColumnMin, RefColumnMax
     void SaveRefClick();
     void ShowRefClick();
@@ -143,6 +143,9 @@ protected:
 
 private:
     void log(const char *text) { Log.WriteDebugLog(text); }
+    // The cursors' distances from the trigger of the capture on screen, which
+    // the end of the next capture places them at.
+    void KeepCursorDistances();
     void readStatus();
     // The status as a poll reads it (demo values in demo mode).
     void pollStatus();

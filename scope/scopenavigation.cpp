@@ -52,6 +52,9 @@ void ScopeModule::XWindowMouseDown(int button, double x)
 {
     HoldCaptureForChange();
     MsoModule::XWindowMouseDown(button, x);
+    // A capture the hold did not end (or a hold already waiting when the
+    // click came) ends later: the click stays at its place from the trigger.
+    KeepCursorDistances();
 }
 
 void ScopeModule::XWindowMouseMove(double x)

@@ -40,6 +40,8 @@ void KeepColumns(ReferenceColumns &kept, std::span<const uint32_t> min, std::spa
         kept.min[i] = static_cast<int32_t>(std::min<uint32_t>(min[i], ReferenceNoSample));
         kept.max[i] = static_cast<int32_t>(std::min<uint32_t>(max[i], ReferenceNoSample));
     }
+    std::fill(kept.min.begin() + static_cast<std::ptrdiff_t>(n), kept.min.end(), ReferenceNoSample);
+    std::fill(kept.max.begin() + static_cast<std::ptrdiff_t>(n), kept.max.end(), ReferenceNoSample);
 }
 
 std::string ReferenceText(const ReferenceColumns &columns)

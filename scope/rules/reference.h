@@ -23,8 +23,8 @@ struct ReferenceColumns {
     std::array<int32_t, ReferenceColumnCount> max{};
 };
 
-// Copies the columns of a redraw over the kept ones; columns beyond them keep
-// what an earlier, wider redraw left (0 at first).
+// Keeps the columns of a redraw; columns beyond them hold no sample, so that
+// a reference saved from a narrower trace ends where that trace ended.
 void KeepColumns(ReferenceColumns &kept, std::span<const uint32_t> min, std::span<const uint32_t> max);
 
 // The file's text: 2000 lines "min,max", each ended by CR LF.

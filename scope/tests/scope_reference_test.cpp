@@ -3,6 +3,7 @@
 
 #include "analogscale.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <cmath>
@@ -125,6 +126,33 @@ TEST_F(ScopeReference, ShowWithoutAFileIsAFlatLineAtCountZeroAndASecondShowUnche
     EXPECT_EQ(count(mask(redraw(), cyan)), 0);
 }
 
+TEST_F(ScopeReference, WideningShowsTheReferenceOnlyOverTheColumnsItWasSavedFrom)
+{
+    form->show();
+    QCoreApplication::processEvents();
+    settings(7, 0);
+    signal([](int32_t) { return uint8_t{150}; });
+    module->CenterDisplayOn(module->NumberOfSamples / 2);   // samples across the whole trace
+    redraw();
+    const int saved = form->Analog.Wave8->width();
+    form->SaveRef->trigger();
+    form->ShowRef->trigger();
+    signal([](int32_t) { return uint8_t{30}; });
+
+    form->resize(form->width() + 300, form->height());
+    QCoreApplication::processEvents();
+    stopTimers();
+    const QImage reference = mask(redraw(), cyan);
+    ASSERT_EQ(reference.width(), saved + 300);
+    int kept = 0, beyond = 0;
+    for (int y = 0; y < reference.height(); ++y)
+        for (int x = 0; x < reference.width(); ++x)
+            (x < saved ? kept : beyond) += reference.pixelIndex(x, y);
+    EXPECT_GT(kept, saved - 20);
+    EXPECT_EQ(beyond, 0);
+    form->hide();
+}
+
 TEST_F(ScopeReference, FileAlwaysHoldsTwoThousandColumnsAndAFailedSaveKeepsEverything)
 {
     signal([](int32_t) { return uint8_t{90}; });
@@ -138,8 +166,8 @@ TEST_F(ScopeReference, FileAlwaysHoldsTwoThousandColumnsAndAFailedSaveKeepsEvery
     file.close();
     ASSERT_EQ(lines.size(), 2001);
     EXPECT_EQ(lines[static_cast<qsizetype>(w / 2)], "90,90\r");
-    EXPECT_EQ(lines[static_cast<qsizetype>(w)], "0,0\r") << "never drawn";
-    EXPECT_EQ(lines[1999], "0,0\r");
+    EXPECT_EQ(lines[static_cast<qsizetype>(w)], "256,256\r") << "beyond the trace";
+    EXPECT_EQ(lines[1999], "256,256\r");
     EXPECT_EQ(module->RefColumns.min[static_cast<size_t>(w / 2)], 90);
 
     // A folder in the file's place: nothing is said, the reference stays.

@@ -1,12 +1,16 @@
-// The oscilloscope's navigation in demo mode: centring, scrolling and the
-// overview keep the view's distance from the trigger across captures; the
-// cursor strips hold the captures and draw inverted hairlines.
+// The oscilloscope's navigation, mostly in demo mode: centring, scrolling,
+// the overview and the cursor clicks keep the view's or the cursor's distance
+// from the trigger across captures; the cursor strips hold the captures and
+// draw inverted hairlines.
 #include "analogscale.h"
 #include "instameasure.h"
 #include "navigation.h"
 #include "numtext.h"
 #include "scope_fixture.h"
 
+#include "podsim/signals.h"
+
+#include <QTimer>
 #include <functional>
 
 using quelb::toolkit::PictureBox;
@@ -54,6 +58,62 @@ QImage invertedRow(QImage image, int y)
 }
 
 } // namespace
+
+// Clicks on the cursor strip while a capture runs: the cursors keep the
+// distance from the trigger that the clicks gave them on the capture shown,
+// whether that capture goes on past the click's hold (a digital trigger) or
+// the hold of the hover the click came in ends it (an analog edge).
+TEST_F(Scope, CursorsClickedDuringACaptureKeepTheirDistanceFromTheTrigger)
+{
+    auto pod = plug();
+    open();
+    module->SetTimebase(8);   // 1 ms/div at 1 Msps: some 10 samples a column
+    form->NormalMode->setChecked(true);
+    PictureBox &strip = *form->Display.XWindow;
+    const auto click = [&strip] {
+        emit strip.mouseDown(1, 100, 3);
+        emit strip.mouseDown(2, 300, 3);
+    };
+    for (const bool edge : {false, true}) {
+        SCOPED_TRACE(edge ? "ended by the hover's hold" : "going on past the click's hold");
+        module->TriggerConditions[32] = quelb::instrument::TriggerCondition::Rise;
+        module->TriggerConditions[0] = quelb::instrument::DontCare;
+        pod->setAnalog(0, podsim::sineVolts(2.5, 1000));
+        pod->setLine(0, podsim::constantLevel(false));
+        form->Acquisition.TriggerPositionScroll->setValue(50);
+        module->Acquire_Click();
+        ASSERT_TRUE(pollToEnd());
+        const int32_t shown = module->TriggerSample;
+        const int32_t x1 = quelb::display::CursorSampleAt(*module, 100);
+        const int32_t x2 = quelb::display::CursorSampleAt(*module, 300);
+
+        // The next capture waits for what does not come; a poll sees it waiting.
+        if (edge) {
+            pod->setAnalog(0, podsim::dcVolts(0));
+        } else {
+            module->TriggerConditions[32] = 0;
+            module->TriggerConditions[0] = 1;   // line 0 high
+            form->Acquisition.TriggerPositionScroll->setValue(20);
+        }
+        module->Acquire_Click();
+        module->Timer1Timer();
+        stopTimers();
+        ASSERT_TRUE(module->Capturing);
+        if (edge) {
+            QTimer::singleShot(0, &strip, click);
+            emit strip.mouseMove(0, 200, 3);
+        } else {
+            click();
+            ASSERT_TRUE(module->Capturing);
+            pod->setLine(0, podsim::constantLevel(true));
+            ASSERT_TRUE(pollToEnd());
+        }
+        ASSERT_FALSE(module->Capturing);
+        stopTimers();
+        EXPECT_EQ(module->CursorX - module->TriggerSample, x1 - shown);
+        EXPECT_EQ(module->CursorO - module->TriggerSample, x2 - shown);
+    }
+}
 
 TEST_F(ScopeNavigation, CentringButtonsSetTheDistanceTheNextCaptureKeeps)
 {

@@ -185,15 +185,18 @@ TEST(Reference, RangeSkipsColumnZeroAndStopsAtTheWidthAndColumn2000)
     EXPECT_EQ(ReferenceCount(256), 256u);
 }
 
-TEST(Reference, NarrowerRedrawKeepsTheColumnsBeyondIt)
+TEST(Reference, ColumnsBeyondTheRedrawHoldNoSampleWhateverAWiderOneLeft)
 {
     ReferenceColumns kept;
-    const std::vector<uint32_t> wide(2400, 7), narrow(100, 256);
+    const std::vector<uint32_t> wide(2400, 7), narrow(100, 9);
     KeepColumns(kept, wide, wide);
-    KeepColumns(kept, narrow, narrow);
-    EXPECT_EQ(kept.min[99], 256);
-    EXPECT_EQ(kept.min[100], 7);
     EXPECT_EQ(kept.max[1999], 7);
+    KeepColumns(kept, narrow, narrow);
+    EXPECT_EQ(kept.min[99], 9);
+    for (const size_t c : {size_t{100}, size_t{1999}}) {
+        EXPECT_EQ(kept.min[c], 256) << c;
+        EXPECT_EQ(kept.max[c], 256) << c;
+    }
 }
 
 TEST(Reference, StepIsAtLeastOneSampleOfTheZoom)

@@ -42,12 +42,14 @@ int32_t OpenCaptureSlots(CaptureFileSlots &fields, const std::string &path)
 {
     std::array<std::array<char, 256>, 8> names{};
     // The library returns 0 both for a file it could not read and for one
-    // of 0 samples; only a read file replaces the count.
+    // of 0 samples; only a read file replaces the count (so a refused one
+    // leaves a count no read delivers). It reads no more samples than the
+    // buffer holds: a count beyond the buffer is not read whole either.
     constexpr uint32_t Unread = 0xFFFFFFFFu;
     CaptureFileSlots read = fields;
     read.sampleCount = Unread;
     const int32_t result = open(read, names, path, std::make_index_sequence<35>(), std::make_index_sequence<8>());
-    if (read.sampleCount == Unread || (result == 0 && read.sampleCount != 0))
+    if (result < 0 || static_cast<uint32_t>(result) != read.sampleCount)
         return -1;
     for (size_t k = 0; k < 8; ++k)
         read.names[k].assign(names[k].data(), strnlen(names[k].data(), 20));

@@ -24,13 +24,11 @@ struct CaptureFileSlots {
     int32_t word(Word w) const { return static_cast<int32_t>(words[w]); }
 };
 
-// The size of the header in front of the samples.
-constexpr int64_t CaptureFileHeaderBytes = 232;
-
 // Writes the fields and the current buffer's first bytes; 1 when written whole.
 int32_t SaveCaptureSlots(const CaptureFileSlots &fields, const std::string &path);
 // Reads the fields and the samples into the current buffer; the sample bytes
-// read, -1 when the file could not be read (then the fields are unchanged).
+// read, -1 when the file could not be read or not every sample its count
+// claims was read into the buffer (then the fields are unchanged).
 int32_t OpenCaptureSlots(CaptureFileSlots &fields, const std::string &path);
 
 // A zoom read from a file is used only when it is one the zoom buttons

@@ -10,6 +10,8 @@
 #include "wait.h"
 #include "windows1252.h"
 
+#include "capture_format.h"
+
 #include <quelbpod/quelbpod.h>
 
 #include <QFile>
@@ -91,14 +93,26 @@ int WJModule::SizeEntryOfFile(uint32_t count) const
     return SizeEntryForFile(count, form_->SizeList->count());
 }
 
+bool WJModule::ReadCompleteFileHead(const QString &path, uint32_t &count, uint8_t &rateCode)
+{
+    constexpr auto kind = CaptureKind::Logic;
+    QFile file;
+    if (!toolkit::OpenChosenFile(file, path, QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(static_cast<qint64>(headerSize(kind)));
+    const auto header = decodeHeader(
+        std::span(reinterpret_cast<const uint8_t *>(head.constData()), static_cast<size_t>(head.size())), kind);
+    if (!header || !holdsCountedSamples(kind, static_cast<uint64_t>(file.size()), header->sampleCount))
+        return false;
+    count = header->sampleCount;
+    rateCode = header->rateCode;
+    return true;
+}
+
 bool WJModule::CaptureFileCount(const QString &path, uint32_t &count)
 {
-    QFile file;
-    if (!toolkit::OpenChosenFile(file, path, QIODevice::ReadOnly) || file.size() < CaptureFileHeaderBytes)
-        return false;
-    count = 0;
-    GetFileBufferSize(&count, localPath(path).c_str());
-    return true;
+    uint8_t rateCode = 0;
+    return ReadCompleteFileHead(path, count, rateCode);
 }
 
 void WJModule::OpenCaptureFile()
@@ -147,11 +161,11 @@ void WJModule::OpenCaptureFile()
 bool WJModule::ReadCaptureFile(const QString &path, uint32_t &podId)
 {
     CaptureFileSlots read;
+    // The buffer was made for the count checked before. A file changed since
+    // (a larger count, fewer samples) is not read whole, and so refused.
     if (OpenCaptureSlots(read, localPath(path)) < 0)
         return false;
-    // The buffer was made for the count checked before; a file changed since
-    // never makes the count larger than the buffer.
-    NumberOfSamples = static_cast<int32_t>(std::min<uint32_t>(read.sampleCount, NumberOfSamples));
+    NumberOfSamples = static_cast<int32_t>(read.sampleCount);
     fileSlots_ = read;
     podId = read.words[CaptureFileSlots::PodId];
     return true;

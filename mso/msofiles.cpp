@@ -3,6 +3,7 @@
 #include "msoform.h"
 #include "msomodule.h"
 
+#include "capture_format.h"
 #include "chosenfile.h"
 #include "controls.h"
 #include "numtext.h"
@@ -113,8 +114,8 @@ bool MsoModule::CaptureFileCount(const QString &path, uint32_t &count)
     const auto header = ReadMsoFileHeader(reinterpret_cast<const uint8_t *>(bytes.constData()),
                                           static_cast<size_t>(bytes.size()));
     if (!header || !knownRate(header->rateCode) ||
-        !MsoFileHeaderUsable(*header, static_cast<uint32_t>(std::max(MaxSamples, 0)),
-                             static_cast<uint64_t>(file.size())))
+        !MsoFileHeaderUsable(*header, static_cast<uint32_t>(std::max(MaxSamples, 0))) ||
+        !holdsCountedSamples(CaptureKind::Mixed, static_cast<uint64_t>(file.size()), header->sampleCount))
         return false;
     fileHeader_ = *header;
     count = header->sampleCount;
@@ -137,12 +138,14 @@ bool MsoModule::ReadCaptureFile(const QString &path, uint32_t &podId)
     const int32_t result = readSlots(read, analog, names, QFile::encodeName(path).toStdString(),
                                 std::make_index_sequence<35>(), std::make_index_sequence<8>(),
                                 std::make_index_sequence<5>());
-    // The file must still be the one checked before the buffers were made.
+    // The file must still be the one checked before the buffers were made,
+    // and be read whole.
     std::copy_n(read.words.begin(), 8, analog.words.begin());
     analog.rateCode = read.rateCode;
     analog.sampleCount = read.sampleCount;
-    if (result <= 0 || read.sampleCount != fileHeader_.sampleCount || !knownRate(analog.rateCode) ||
-        !MsoFileHeaderUsable(analog, static_cast<uint32_t>(NumberOfSamples), UINT64_MAX))
+    if (result < 0 || static_cast<uint32_t>(result) != read.sampleCount ||
+        read.sampleCount != fileHeader_.sampleCount || !knownRate(analog.rateCode) ||
+        !MsoFileHeaderUsable(analog, static_cast<uint32_t>(NumberOfSamples)))
         return false;
     for (size_t k = 0; k < 8; ++k)
         read.names[k].assign(names[k].data(), strnlen(names[k].data(), 20));

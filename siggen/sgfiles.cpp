@@ -23,6 +23,13 @@ void SGModule::FillProgramSlots(CaptureFileSlots &fields)
     fields.bytes[LoopByteSlot] = window_->TLoop->checkState() == Qt::Checked ? 1 : 0;
 }
 
+bool SGModule::CaptureFileCount(const QString &path, uint32_t &count)
+{
+    // Only the nine rates can be generated.
+    uint8_t rateCode = 0;
+    return ReadCompleteFileHead(path, count, rateCode) && KnownRateCode(rateCode) != 0;
+}
+
 int SGModule::SizeEntryOfFile(uint32_t count) const
 {
     return SizeEntryForCount(count, window_->SizeList->count());
@@ -35,6 +42,7 @@ bool SGModule::ReadCaptureFile(const QString &path, uint32_t &podId)
     const int32_t allocated = NumberOfSamples;
     const bool read = WJModule::ReadCaptureFile(path, podId);
     NumberOfSamples = allocated;
+    // The rate was checked before; this refuses a file changed since.
     return read && KnownRateCode(FileSlots().rateCode) != 0;
 }
 

@@ -95,6 +95,7 @@ protected:
     void StartUpDone() override;
     // Capture files: the generator's slots and its rules for opening.
     void FillProgramSlots(instrument::CaptureFileSlots &fields) override;
+    bool CaptureFileCount(const QString &path, uint32_t &count) override;
     int SizeEntryOfFile(uint32_t count) const override;
     bool ReadCaptureFile(const QString &path, uint32_t &podId) override;
     bool ReselectPod(uint32_t id) override;

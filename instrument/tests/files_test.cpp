@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTimer>
 #include <QtEndian>
 #include <cstring>
 #include <sys/stat.h>
@@ -252,8 +253,16 @@ TEST_F(Files, RefusedFilesKeepTheCapture)
     RawFile large;
     large.count = 3500000;
     large.sampleBytes = 10;
+    // Counts the size list can hold, but more than the file's sample bytes.
+    RawFile noSamples;
+    noSamples.count = 2000000;
+    noSamples.sampleBytes = 0;
+    RawFile oneShort;
+    oneShort.sampleBytes = 999;
     huge.write(path("huge.qdb"));
     large.write(path("large.qdb"));
+    noSamples.write(path("nosamples.qdb"));
+    oneShort.write(path("oneshort.qdb"));
     QFile shortFile(path("short.qdb"));
     ASSERT_TRUE(shortFile.open(QIODevice::WriteOnly));
     shortFile.write(QByteArray(231, '\1'));
@@ -268,6 +277,8 @@ TEST_F(Files, RefusedFilesKeepTheCapture)
     const Case cases[] = {
         {path("huge.qdb"), "Could Not Read " + path("huge.qdb")},
         {path("large.qdb"), "Could Not Read " + path("large.qdb")},
+        {path("nosamples.qdb"), "Could Not Read " + path("nosamples.qdb")},
+        {path("oneshort.qdb"), "Could Not Read " + path("oneshort.qdb")},
         {path("short.qdb"), "Could Not Read " + path("short.qdb")},
         {path("fifo.qdb"), "Could Not Read " + path("fifo.qdb")},
         {path("missing.qdb"), "Could Not Read " + path("missing.qdb")},
@@ -279,9 +290,40 @@ TEST_F(Files, RefusedFilesKeepTheCapture)
         openFile(c.answer);
         EXPECT_EQ(services.messages, QStringList{c.message});
         EXPECT_EQ(module->NumberOfSamples, 1000);
+        EXPECT_EQ(module->ValidSamples, 1000);
+        EXPECT_TRUE(module->DataValid);
         EXPECT_EQ(form->SizeList->currentIndex(), 0);
         EXPECT_EQ(form->SignalLabel[0]->text(), "kept");
-        EXPECT_EQ(module->LogicBuffer[999], static_cast<uint8_t>(999 * 7));
+        bool kept = true;
+        for (int s = 0; s < 1000 && kept; ++s)
+            kept = module->LogicBuffer[s] == static_cast<uint8_t>(s * 7);
+        EXPECT_TRUE(kept);
+    }
+}
+
+TEST_F(Files, AFileChangedWhileTheBufferIsMadeIsRefusedWithinTheBuffer)
+{
+    // The file passes the check; while Open yields after making the buffer
+    // it loses samples, or grows past the buffer.
+    RawFile shrunk;
+    shrunk.sampleBytes = 10;
+    RawFile grown;
+    grown.count = 2000000;
+    for (const RawFile &changed : {shrunk, grown}) {
+        SCOPED_TRACE(changed.count);
+        const QString file = path("changing.qdb");
+        RawFile().write(file);
+        openFile(file);
+        ASSERT_EQ(module->NumberOfSamples, 1000);
+        ASSERT_TRUE(module->DataValid);
+        QTimer::singleShot(0, [&] { changed.write(file); });
+        openFile(file);
+        EXPECT_EQ(services.messages, QStringList{"Could Not Read " + file});
+        // Late: the buffer was made for the checked count, and nothing of
+        // the half-read file is shown.
+        EXPECT_EQ(module->NumberOfSamples, 1048576);
+        EXPECT_FALSE(module->DataValid);
+        services.messages.clear();
     }
 }
 

@@ -28,13 +28,13 @@ std::optional<MsoFileHeader> ReadMsoFileHeader(const uint8_t *bytes, size_t size
     return header;
 }
 
-bool MsoFileHeaderUsable(const MsoFileHeader &header, uint32_t maxSamples, uint64_t fileSize)
+bool MsoFileHeaderUsable(const MsoFileHeader &header, uint32_t maxSamples)
 {
     const uint32_t count = header.sampleCount;
     const uint32_t timebase = header.words[MsoFileHeader::Timebase];
     const uint32_t volts = header.words[MsoFileHeader::VoltsDiv];
-    return count >= 1 && count <= maxSamples && fileSize >= MsoFileHeaderBytes + 2 * uint64_t{count} &&
-           timebase <= 23 && timebase != 21 && (volts <= 4 || volts == 7) && header.analogMode <= 4;
+    return count >= 1 && count <= maxSamples && timebase <= 23 && timebase != 21 && (volts <= 4 || volts == 7) &&
+           header.analogMode <= 4;
 }
 
 uint8_t AnalogModeOfFile(uint8_t stored)

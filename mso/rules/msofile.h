@@ -27,11 +27,11 @@ struct MsoFileHeader {
 // The header of a file's first bytes; none when there are fewer than a header.
 std::optional<MsoFileHeader> ReadMsoFileHeader(const uint8_t *bytes, size_t size);
 
-// Whether a file with this header can be shown: a count of 1..maxSamples
-// whose samples the file holds whole, a time base 0..23 but not 21, a
-// volts/division index 0..4 or 7 and an analog mode 0..4. The rate code is
-// the caller's to check.
-bool MsoFileHeaderUsable(const MsoFileHeader &header, uint32_t maxSamples, uint64_t fileSize);
+// Whether a file with this header can be shown: a count of 1..maxSamples,
+// a time base 0..23 but not 21, a volts/division index 0..4 or 7 and an
+// analog mode 0..4. The rate code, and whether the file holds the samples
+// it counts, are the caller's to check.
+bool MsoFileHeaderUsable(const MsoFileHeader &header, uint32_t maxSamples);
 
 // The analog trigger mode of a file: the oscilloscope's edge codes 3 and 4
 // read as rising (1) and falling (2).

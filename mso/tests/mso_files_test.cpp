@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScrollBar>
+#include <QTimer>
 #include <QtEndian>
 #include <sys/stat.h>
 
@@ -145,28 +146,35 @@ TEST_F(MsoFiles, AnUnusableFileChangesNothing)
 {
     save(path("good.qdc"));
     const QByteArray good = contents(path("good.qdc"));
-    struct Case { const char *what; int offset; uint32_t value; bool word; int size; };
+    const int whole = int(good.size());
+    // One slot changed (a byte or a word), then the file cut or lengthened to `size`.
+    struct Case { const char *what; int offset; uint32_t value; int width; int size; };
     const Case cases[] = {
-        {"rate 99", 160, 99, false, -1},
-        {"time base 21", 212, 21, true, -1},
-        {"volts index 5", 232, 5, true, -1},
-        {"analog mode 7", 252, 7, false, -1},
-        {"count 0", 161, 0, true, -1},
-        {"count above the cap", 161, uint32_t(module->MaxSamples) + 1, true, -1},
-        {"truncated", 0, 0, false, int(good.size()) - 1},
-        {"header only part", 0, 0, false, 200},
+        {"rate 99", 160, 99, 1, -1},
+        {"time base 21", 212, 21, 4, -1},
+        {"volts index 5", 232, 5, 4, -1},
+        {"analog mode 7", 252, 7, 1, -1},
+        {"count 0", 161, 0, 4, -1},
+        {"count above the cap", 161, uint32_t(module->MaxSamples) + 1, 4, -1},
+        {"truncated", 0, 0, 0, whole - 1},
+        {"a sample short", 0, 0, 0, whole - 2},
+        {"header only part", 0, 0, 0, 200},
+        {"one byte over", 0, 0, 0, whole + 1},
+        // A larger count whose sections are one byte out of step.
+        {"count 2031616, sections odd", 161, 2031616, 4, 253 + 2 * 2031616 + 1},
     };
     form->VScroll1->setValue(30);
     module->SetTimebase(12);
     const int32_t samples = module->NumberOfSamples;
+    const int sizeEntry = form->SizeList->currentIndex();
     for (const Case &c : cases) {
         QByteArray bytes = good;
-        if (c.size >= 0)
-            bytes.truncate(c.size);
-        else if (c.word)
+        if (c.width == 4)
             qToLittleEndian<uint32_t>(c.value, bytes.data() + c.offset);
-        else
+        else if (c.width == 1)
             bytes[c.offset] = static_cast<char>(c.value);
+        if (c.size >= 0)
+            bytes.resize(c.size, '\0');
         const QString file = path("bad.qdc");
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -176,10 +184,29 @@ TEST_F(MsoFiles, AnUnusableFileChangesNothing)
         open(file);
         EXPECT_EQ(services.messages, QStringList{"Could Not Read " + file}) << c.what;
         EXPECT_EQ(module->NumberOfSamples, samples) << c.what;
+        EXPECT_EQ(form->SizeList->currentIndex(), sizeEntry) << c.what;
         EXPECT_EQ(module->TimebaseIndex, 12) << c.what;
         EXPECT_EQ(form->VScroll1->value(), 30) << c.what;
         EXPECT_EQ(ScopeData(1), 7) << c.what;
+        EXPECT_EQ(ScopeData(samples - 1), uint8_t((samples - 1) * 7)) << c.what;
     }
+}
+
+TEST_F(MsoFiles, AFileThatLosesSamplesWhileTheBuffersAreMadeIsRefused)
+{
+    save(path("good.qdc"));
+    const QString file = path("good.qdc");
+    const QByteArray good = contents(file);
+    module->DataValid = true;
+    // Checked whole; cut to one sample short of its count while Open yields.
+    QTimer::singleShot(0, [&] {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(good.left(good.size() - 2));
+    });
+    open(file);
+    EXPECT_EQ(services.messages, QStringList{"Could Not Read " + file});
+    EXPECT_FALSE(module->DataValid);
 }
 
 TEST_F(MsoFiles, OpenMakesTheBuffersOfTheFilesSize)

@@ -31,29 +31,25 @@ std::optional<OpenedCapture> openCapture(const char *path, CaptureKind kind,
     const InputFile file(path);
     if (!file.isOpen())
         return std::nullopt;
+    const auto stored = samplesInFile(kind, file.size());
+    if (!stored)
+        return std::nullopt;
     std::vector<uint8_t> head(headerSize(kind));
     const auto header = decodeHeader(std::span(head).first(file.readAt(0, head)), kind);
     if (!header)
         return std::nullopt;
 
     OpenedCapture opened{*header};
+    size_t wanted = std::min<uint64_t>(*stored, logic.size());
+    if (kind != CaptureKind::Raw)
+        wanted = std::min<size_t>(wanted, header->sampleCount);
+    if (kind == CaptureKind::Mixed)
+        wanted = std::min(wanted, analog.size());
     const uint64_t logicOffset = head.size();
-    if (kind == CaptureKind::Raw) {
-        opened.logicRead = static_cast<uint32_t>(file.readAt(logicOffset, logic));
-        return opened;
-    }
-    size_t wanted = std::min<size_t>(header->sampleCount, logic.size());
-    if (kind == CaptureKind::Logic) {
-        opened.logicRead = static_cast<uint32_t>(file.readAt(logicOffset, logic.first(wanted)));
-        return opened;
-    }
-    const auto section = mixedSectionBytes(file.size());
-    if (!section)
-        return std::nullopt;
-    wanted = std::min<size_t>({wanted, analog.size(), *section});
     opened.logicRead = static_cast<uint32_t>(file.readAt(logicOffset, logic.first(wanted)));
-    opened.analogRead =
-        static_cast<uint32_t>(file.readAt(logicOffset + *section, analog.first(wanted)));
+    if (kind == CaptureKind::Mixed)
+        opened.analogRead =
+            static_cast<uint32_t>(file.readAt(logicOffset + *stored, analog.first(wanted)));
     return opened;
 }
 

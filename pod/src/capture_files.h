@@ -23,8 +23,7 @@ struct OpenedCapture {
 // Reads the header, then the samples: a Raw file as many as fit `logic`, the
 // others as many as their count says, but never more than the spans hold or
 // the file delivers. Nothing (and no span touched) when the file cannot be
-// opened or its header is incomplete, or a Mixed file's size cannot hold
-// two equal sections.
+// opened or samplesInFile refuses its size.
 std::optional<OpenedCapture> openCapture(const char *path, CaptureKind kind,
                                          std::span<uint8_t> logic, std::span<uint8_t> analog);
 

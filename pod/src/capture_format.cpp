@@ -121,12 +121,22 @@ std::optional<uint32_t> decodeSampleCount(std::span<const uint8_t> fileStart)
     return readLe32(fileStart.data() + kSampleCountOffset);
 }
 
-std::optional<uint64_t> mixedSectionBytes(uint64_t fileSize)
+std::optional<uint64_t> samplesInFile(CaptureKind kind, uint64_t fileSize)
 {
-    const uint64_t header = headerSize(CaptureKind::Mixed);
-    if (fileSize < header || (fileSize - header) % 2 != 0)
+    const uint64_t header = headerSize(kind);
+    if (fileSize < header)
+        return std::nullopt;
+    if (kind != CaptureKind::Mixed)
+        return fileSize - header;
+    if ((fileSize - header) % 2 != 0)
         return std::nullopt;
     return (fileSize - header) / 2;
+}
+
+bool holdsCountedSamples(CaptureKind kind, uint64_t fileSize, uint32_t count)
+{
+    const auto samples = samplesInFile(kind, fileSize);
+    return samples && *samples >= count;
 }
 
 std::optional<ExportRange> exportRange(uint32_t cursorA, uint32_t cursorB, uint32_t capacity)

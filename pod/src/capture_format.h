@@ -51,10 +51,18 @@ std::optional<CaptureHeader> decodeHeader(std::span<const uint8_t> bytes, Captur
 // when they end before it.
 std::optional<uint32_t> decodeSampleCount(std::span<const uint8_t> fileStart);
 
-// The mixed-signal writer always stores two whole buffers of equal length,
-// so the file's size, not its stored count, tells where the analog section
-// starts. Nothing when the size cannot hold a header and two equal sections.
-std::optional<uint64_t> mixedSectionBytes(uint64_t fileSize);
+// The samples a file of `fileSize` bytes holds after its header, in each
+// section: the mixed-signal writer always stores two whole buffers of equal
+// length, so the file's size, not its stored count, tells where the analog
+// section starts. Nothing when the size cannot hold the kind's header (and,
+// for a Mixed file, two equal sections): opening such a file is refused.
+std::optional<uint64_t> samplesInFile(CaptureKind kind, uint64_t fileSize);
+
+// Whether opening a Logic or Mixed file of `fileSize` bytes whose header
+// counts `count` samples reads every one of them into buffers of `count`.
+// A program checks this before it makes those buffers, so that a file it
+// cannot show whole is refused while its capture is still untouched.
+bool holdsCountedSamples(CaptureKind kind, uint64_t fileSize, uint32_t count);
 
 // The text export's sample range: the smaller and the larger of the two
 // cursor settings, compared unsigned and kept inside a buffer of `capacity`

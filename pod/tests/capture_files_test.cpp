@@ -307,6 +307,42 @@ TEST_F(CaptureFilesTest, DamagedFilesGiveTheDecidedResultWithinTheBuffers)
     }
 }
 
+// The rule by which the open calls refuse a file's size, and by which a
+// program knows before it makes buffers whether a file is read whole.
+TEST(CaptureFileSizes, RefusedOrHoldingEveryCountedSample)
+{
+    using quelb::CaptureKind;
+    struct Case {
+        const char *what;
+        CaptureKind kind;
+        uint64_t size;
+        uint32_t count;
+        bool opened;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"logic header cut", CaptureKind::Logic, 231, 0, false, false},
+        {"logic header alone, count 0", CaptureKind::Logic, 232, 0, true, true},
+        {"logic header alone, count 1", CaptureKind::Logic, 232, 1, true, false},
+        {"logic a sample short", CaptureKind::Logic, 232 + 999, 1000, true, false},
+        {"logic whole", CaptureKind::Logic, 232 + 1000, 1000, true, true},
+        {"logic buffer beyond its count", CaptureKind::Logic, 232 + 65536, 1000, true, true},
+        {"logic largest count", CaptureKind::Logic, 232 + 0xFFFFFFFFull, 0xFFFFFFFFu, true, true},
+        {"mixed header cut", CaptureKind::Mixed, 252, 0, false, false},
+        {"mixed sections odd", CaptureKind::Mixed, 253 + 2001, 1000, false, false},
+        {"mixed a sample short", CaptureKind::Mixed, 253 + 1998, 1000, true, false},
+        {"mixed whole", CaptureKind::Mixed, 253 + 2000, 1000, true, true},
+        {"raw header cut", CaptureKind::Raw, 160, 0, false, false},
+        {"raw", CaptureKind::Raw, 161 + 10, 10, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(quelb::samplesInFile(c.kind, c.size).has_value(), c.opened);
+        EXPECT_EQ(quelb::holdsCountedSamples(c.kind, c.size, c.count), c.whole);
+    }
+    EXPECT_EQ(quelb::samplesInFile(CaptureKind::Mixed, 253 + 2000), 1000u);
+}
+
 TEST_F(CaptureFilesTest, AbsentBuffersAreNeitherReadNorWritten)
 {
     quelb::setCurrentBuffers(nullptr, 65536, nullptr);

@@ -340,22 +340,25 @@ TEST_F(SignalGenerator, OpenRefusesWhatItCannotReadAndChangesNothing)
     write("short.qdb", QByteArray(100, '\0'));
     write("empty.qdb", captureFile(87, 0, 0, 0, 0, {}));
     write("huge.qdb", captureFile(87, 0xF0000000, 0, 0, 0, QByteArray(65536, '\0')));
+    write("nosamples.qdb", captureFile(87, 2000000, 0, 0, 0, {}));
+    write("oneshort.qdb", captureFile(87, 1048576, 0, 0, 0, QByteArray(1048575, '\x33')));
+    write("rate.qdb", captureFile(88, 1048576, 0, 0, 0, QByteArray(1048576, '\x33')));
     ASSERT_EQ(::mkfifo("fifo.qdb", 0600), 0); // an ordinary open would wait for a writer
-    for (const char *name : {"short.qdb", "empty.qdb", "huge.qdb", "fifo.qdb", "missing.qdb"}) {
+    const int sizeEntry = form->SizeList->currentIndex();
+    module->CenterOnClick(1000);
+    const int32_t screenStart = module->ScreenStart;
+    for (const char *name : {"short.qdb", "empty.qdb", "huge.qdb", "fifo.qdb", "missing.qdb", "nosamples.qdb",
+                             "oneshort.qdb", "rate.qdb"}) {
         services.messages.clear();
         services.fileAnswers = {name};
         form->Command19->click();
         EXPECT_EQ(services.messages, QStringList{QString("Could Not Read ") + name}) << name;
         EXPECT_EQ(module->LogicBuffer[7], 0x42) << name;
         EXPECT_EQ(module->NumberOfSamples, 1048576) << name;
+        EXPECT_EQ(form->SizeList->currentIndex(), sizeEntry) << name;
+        EXPECT_EQ(module->RateCode, 247) << name;
+        EXPECT_EQ(module->ScreenStart, screenStart) << name;
     }
-    // A rate byte that is none of the nine codes is found only in the read.
-    write("rate.qdb", captureFile(88, 1048576, 0, 0, 0, QByteArray(1048576, '\x33')));
-    services.messages.clear();
-    services.fileAnswers = {"rate.qdb"};
-    form->Command19->click();
-    EXPECT_EQ(services.messages, QStringList{"Could Not Read rate.qdb"});
-    EXPECT_EQ(module->RateCode, 247);
     // Cancel: the message with the last file name.
     services.messages.clear();
     form->Command19->click();

@@ -67,19 +67,17 @@ TEST(MsoFile, HeaderChecks)
     good.sampleCount = 1000;
     good.words[MsoFileHeader::Timebase] = 16;
     good.words[MsoFileHeader::VoltsDiv] = 7;
-    const uint64_t whole = MsoFileHeaderBytes + 2000;
-    EXPECT_TRUE(MsoFileHeaderUsable(good, 1000, whole));
+    EXPECT_TRUE(MsoFileHeaderUsable(good, 1000));
 
-    struct Case { const char *what; uint32_t count, timebase, volts; uint8_t mode; uint64_t size; };
+    struct Case { const char *what; uint32_t count, timebase, volts; uint8_t mode; };
     const Case bad[] = {
-        {"count 0", 0, 16, 7, 0, whole},
-        {"count above the cap", 1001, 16, 7, 0, MsoFileHeaderBytes + 2002},
-        {"truncated", 1000, 16, 7, 0, whole - 1},
-        {"time base 21", 1000, 21, 7, 0, whole},
-        {"time base 24", 1000, 24, 7, 0, whole},
-        {"volts index 5", 1000, 16, 5, 0, whole},
-        {"volts index 8", 1000, 16, 8, 0, whole},
-        {"mode 7", 1000, 16, 7, 7, whole},
+        {"count 0", 0, 16, 7, 0},
+        {"count above the cap", 1001, 16, 7, 0},
+        {"time base 21", 1000, 21, 7, 0},
+        {"time base 24", 1000, 24, 7, 0},
+        {"volts index 5", 1000, 16, 5, 0},
+        {"volts index 8", 1000, 16, 8, 0},
+        {"mode 7", 1000, 16, 7, 7},
     };
     for (const Case &c : bad) {
         MsoFileHeader h = good;
@@ -87,7 +85,7 @@ TEST(MsoFile, HeaderChecks)
         h.words[MsoFileHeader::Timebase] = c.timebase;
         h.words[MsoFileHeader::VoltsDiv] = c.volts;
         h.analogMode = c.mode;
-        EXPECT_FALSE(MsoFileHeaderUsable(h, 1000, c.size)) << c.what;
+        EXPECT_FALSE(MsoFileHeaderUsable(h, 1000)) << c.what;
     }
     for (uint32_t volts : {0u, 4u})
         for (uint32_t timebase : {0u, 20u, 22u, 23u}) {
@@ -95,7 +93,7 @@ TEST(MsoFile, HeaderChecks)
             h.words[MsoFileHeader::VoltsDiv] = volts;
             h.words[MsoFileHeader::Timebase] = timebase;
             h.analogMode = 4;
-            EXPECT_TRUE(MsoFileHeaderUsable(h, 1000, whole)) << volts << " " << timebase;
+            EXPECT_TRUE(MsoFileHeaderUsable(h, 1000)) << volts << " " << timebase;
         }
 }
 

@@ -6,6 +6,7 @@
 #include "wjmodule.h"
 
 #include "podsim/sim.h"
+#include "specialfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -336,6 +337,19 @@ TEST_F(Files, ASaveThatFailsIsReported)
     services.messages.clear();
     form->Command16->click();                                    // cancelled: nothing
     EXPECT_TRUE(services.messages.isEmpty());
+}
+
+TEST_F(Files, ADeviceOrFifoIsRefusedUnopened)
+{
+    quelb::toolkit::SpecialFiles special(QFile::encodeName(path("watched.qdb")).toStdString());
+    ASSERT_TRUE(special.ready());
+    for (const std::string &name : special.paths()) {
+        const QString file = QFile::decodeName(name.c_str());
+        services.messages.clear();
+        openFile(file);
+        EXPECT_EQ(services.messages, QStringList{"Could Not Read " + file});
+        EXPECT_EQ(special.opened(), std::vector<std::string>{}) << name;
+    }
 }
 
 TEST_F(Files, OpenReselectsTheFilesPodAmongTwo)

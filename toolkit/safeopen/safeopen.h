@@ -2,8 +2,8 @@
 // The one way the programs open a file by name: only a regular file is used,
 // and the open never waits. A FIFO or device chosen in a file dialog, or
 // planted under a scratch name, is refused as if it could not be opened,
-// instead of blocking the window for good. Pure C++, so the file modules
-// without widgets use it too.
+// before it is opened: opening one may block the window for good, or act on
+// the device. Pure C++, so the file modules without widgets use it too.
 namespace quelb::toolkit {
 
 enum class OpenFor {
@@ -18,7 +18,9 @@ enum class Links {
 };
 
 // The descriptor (close-on-exec), or -1 when the file is missing, not a
-// regular file or cannot be opened for the purpose.
+// regular file or cannot be opened for the purpose. The name is looked at
+// before the open and the descriptor after it: both must be the same regular
+// file.
 int OpenRegularFile(const char *path, OpenFor purpose, Links links);
 
 } // namespace quelb::toolkit

@@ -1,7 +1,7 @@
 #pragma once
 // A file the user named (in a file dialog or a text box), opened through the
 // one safe open: a FIFO or device is refused at once, as an unreadable file,
-// instead of blocking the window.
+// without being opened.
 #include <QFile>
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A file in the current directory, which others may be able to write to: a
 // planted symbolic link is never followed, only a regular file is used, and
-// opening never blocks (a FIFO or device is refused as if missing).
+// opening never blocks (a FIFO or device is refused unopened, as if missing).
 #include <cstdint>
 #include <string_view>
 

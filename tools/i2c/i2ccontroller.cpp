@@ -208,13 +208,15 @@ void I2CController::OpenScript()
         return;
     }
     // Never more than one byte past the limit, whatever the file claims.
-    const QByteArray content = file.read(ScriptFileLimit + 1);
+    const QByteArray content = file.read(kMaxScriptFileBytes + 1);
     if (file.error() != QFileDevice::NoError) {
         services.messageBox(this, QStringLiteral("Could Not Read From ") + path);
         return;
     }
-    if (content.size() > ScriptFileLimit) {
-        services.messageBox(this, QStringLiteral("This file is not a Quelb YR I2C script file"));
+    if (content.size() > kMaxScriptFileBytes) {
+        services.messageBox(this, QStringLiteral("This file is too large for a Quelb YR I2C script file: the limit "
+                                                 "is %1 MiB")
+                                      .arg(kMaxScriptFileBytes >> 20));
         return;
     }
     const i2c::ScriptFileContent read = i2c::ReadScriptFileText(std::string_view(content.data(), content.size()));

@@ -13,8 +13,9 @@
 
 namespace quelb::tools {
 
-// Script files larger than this are refused unread: a run takes scripts of
-// 32767 characters, so no script saved here comes near it.
+// Script files larger than this (whole MiB, as the refusal names it) are
+// refused unread: a run takes scripts of 32767 characters, so no script saved
+// here comes near it.
 constexpr qint64 kMaxScriptFileBytes = qint64{4} << 20;
 
 class I2CController : public ToolWindow {
@@ -31,9 +32,6 @@ public:
     void OpenScript();
     QString AskScriptSaveName();
     QString AskScriptOpenName();
-
-    // Larger script files are refused unread (tests lower it).
-    qint64 ScriptFileLimit = kMaxScriptFileBytes;
 
     i2c::Interpreter Interpreter;
 

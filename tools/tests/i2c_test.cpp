@@ -172,22 +172,29 @@ TEST_F(I2c, ForeignOrUnreadableFilesLeaveTheScriptAlone)
     EXPECT_EQ(window->I2CText->toPlainText(), "mine");
 }
 
-TEST_F(I2c, ScriptFilesPastTheLimitAreRefusedUnread)
+TEST_F(I2c, ScriptFilesPastTheLimitAreRefusedUnreadAsTooLarge)
 {
     window->Load();
-    const QByteArray file = header() + "\"<START>\"\r\n";
-    window->ScriptFileLimit = file.size();
+    // Whole lines, then blanks up to the limit; the quotes and CR LF around
+    // the script take four bytes.
+    const qint64 room = kMaxScriptFileBytes - header().size() - 4;
+    QByteArray script = "<START>";
+    const QByteArray line = "\r\n<Data to Slave: 00> <ACK=?> the next byte";
+    while (script.size() + line.size() <= room)
+        script += line;
+    script += QByteArray(room - script.size(), ' ');
+    const QByteArray file = header() + '"' + script + "\"\r\n";
+    ASSERT_EQ(file.size(), kMaxScriptFileBytes);
     write(path("at"), file);
     write(path("past"), file + "\r\n");
     services.fileAnswers = {path("past"), path("at")};
     window->MenuOpen->trigger();
-    EXPECT_EQ(services.messages, QStringList{"This file is not a Quelb YR I2C script file"});
+    EXPECT_EQ(services.messages,
+              QStringList{"This file is too large for a Quelb YR I2C script file: the limit is 4 MiB"});
     EXPECT_EQ(window->I2CText->toPlainText(), "");
     window->MenuOpen->trigger();
     EXPECT_EQ(services.messages.size(), 1);
-    EXPECT_EQ(window->I2CText->toPlainText(), "<START>");
-    EXPECT_GE(kMaxScriptFileBytes, qint64{1} << 20);
-    EXPECT_LE(kMaxScriptFileBytes, qint64{16} << 20);
+    EXPECT_EQ(window->I2CText->toPlainText(), QString::fromLatin1(script).replace("\r\n", "\n"));
 }
 
 TEST_F(I2c, AnOutputFileThatFailsToWriteIsReported)

@@ -1,6 +1,7 @@
 // Opening by name: regular files only, never waiting, links followed only
 // where the user chose the name.
 #include "safeopen.h"
+#include "specialfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +66,28 @@ TEST_F(SafeOpen, OnlyRegularFilesOpenAndNothingWaits)
         EXPECT_EQ(opens(c.name, c.purpose, c.links), c.opens) << c.name << " " << static_cast<int>(c.purpose);
     EXPECT_EQ(contents("file"), "kept") << "a refused link leaves its target alone";
     EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
-    EXPECT_EQ(OpenRegularFile("/dev/null", OpenFor::Read, Links::Follow), -1);
     EXPECT_EQ(OpenRegularFile(nullptr, OpenFor::Read, Links::Follow), -1);
+}
+
+TEST_F(SafeOpen, ADeviceOrFifoIsNeverOpenedNotEvenForAMoment)
+{
+    // Opening a terminal or tape device acts on it, and a FIFO's writer sees
+    // the open: each is refused by its name, for every purpose.
+    SpecialFiles special(dir / "watched");
+    ASSERT_TRUE(special.ready());
+    std::vector<std::string> names = special.paths();
+    for (const std::string &target : {special.paths()[0], special.paths()[1]}) {
+        names.push_back(dir / ("link to " + fs::path(target).filename().string()));
+        fs::create_symlink(target, names.back());
+    }
+    for (const std::string &name : names)
+        for (const OpenFor purpose : {OpenFor::Read, OpenFor::Replace, OpenFor::Append})
+            for (const Links links : {Links::Follow, Links::Refuse}) {
+                EXPECT_EQ(OpenRegularFile(name.c_str(), purpose, links), -1) << name;
+                EXPECT_EQ(special.opened(), std::vector<std::string>{})
+                    << name << " " << static_cast<int>(purpose) << " " << static_cast<int>(links);
+            }
+    EXPECT_TRUE(fs::is_fifo(special.paths()[0]));
 }
 
 TEST_F(SafeOpen, ReplaceCreatesOrEmptiesAndAppendKeeps)
@@ -75,6 +96,15 @@ TEST_F(SafeOpen, ReplaceCreatesOrEmptiesAndAppendKeeps)
     EXPECT_EQ(contents("file"), "kept");
     ASSERT_TRUE(opens("new", OpenFor::Append, Links::Follow));
     EXPECT_TRUE(fs::is_regular_file(dir / "new"));
+    ASSERT_TRUE(opens("scratch", OpenFor::Replace, Links::Refuse));
+    EXPECT_TRUE(fs::is_regular_file(dir / "scratch"));
+    // A chosen name may be a link to a file still to be made; a scratch name
+    // never goes through one.
+    fs::create_symlink(dir / "made", dir / "to be made");
+    EXPECT_FALSE(opens("to be made", OpenFor::Replace, Links::Refuse));
+    EXPECT_FALSE(fs::exists(dir / "made"));
+    EXPECT_TRUE(opens("to be made", OpenFor::Replace, Links::Follow));
+    EXPECT_TRUE(fs::is_regular_file(dir / "made"));
 
     const int fd = OpenRegularFile((dir / "file").c_str(), OpenFor::Replace, Links::Refuse);
     ASSERT_GE(fd, 0);

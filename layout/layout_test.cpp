@@ -38,18 +38,20 @@
 #include <memory>
 #include <string>
 
+using quelb::toolkit::LabelScale;
 using quelb::toolkit::StackedPair;
 
 namespace {
 
 class EveryWindow;
 
-// One window of the table: how the program gets there, and the pairs of
-// controls it stacks on purpose.
+// One window of the table: how the program gets there, the pairs of
+// controls it stacks on purpose and the scales of labels it sets close.
 struct Case {
     std::string name;
     std::function<QWidget *(EveryWindow &)> open;
     std::vector<StackedPair> stacked;
+    std::vector<LabelScale> scales = {};
 };
 
 void PrintTo(const Case &c, std::ostream *out)
@@ -275,7 +277,7 @@ QWidget *tool(EveryWindow &t, bool onPod)
 
 // The scale labels of the mixed-signal and oscilloscope knobs ring each
 // knob's round face in the empty corners of its square picture.
-std::vector<StackedPair> knobScales()
+std::vector<StackedPair> knobCorners()
 {
     std::vector<StackedPair> pairs;
     for (const char *scale : {"200mV", "100mV", "500", "200", "100", "50", "20", "10", "5", "2", "1", "ns"})
@@ -284,16 +286,26 @@ std::vector<StackedPair> knobScales()
     return pairs;
 }
 
+// Each knob's labels, its units' with them, read one by one.
+const std::vector<LabelScale> knobScales = {{QStringLiteral("Frame \"Volts/Division\"")},
+                                            {QStringLiteral("Frame \"Seconds/Division\"")}};
+
 const Case mainWindowsAndDialogs[] = {
     {"LogicAnalyzerDemo", [](EveryWindow &t) { return &logicAnalyzer(t, false); }, {}},
     {"LogicAnalyzerOnPod", [](EveryWindow &t) { return &logicAnalyzer(t, true); }, {}},
     {"LogicAnalyzerCaptured", [](EveryWindow &t) { return &logicAnalyzerCaptured(t); }, {}},
-    {"MixedSignalDemo", [](EveryWindow &t) -> QWidget * { return &mixedSignal(t, false); }, knobScales()},
-    {"MixedSignalOnPod", [](EveryWindow &t) -> QWidget * { return &mixedSignal(t, true); }, knobScales()},
-    {"MixedSignalCaptured", [](EveryWindow &t) -> QWidget * { return &mixedSignalCaptured(t); }, knobScales()},
-    {"OscilloscopeDemo", [](EveryWindow &t) -> QWidget * { return &oscilloscope(t, false, false); }, knobScales()},
-    {"OscilloscopeOnPod", [](EveryWindow &t) -> QWidget * { return &oscilloscope(t, true, false); }, knobScales()},
-    {"OscilloscopeCaptured", [](EveryWindow &t) -> QWidget * { return &oscilloscope(t, false, true); }, knobScales()},
+    {"MixedSignalDemo", [](EveryWindow &t) -> QWidget * { return &mixedSignal(t, false); },
+     knobCorners(), knobScales},
+    {"MixedSignalOnPod", [](EveryWindow &t) -> QWidget * { return &mixedSignal(t, true); },
+     knobCorners(), knobScales},
+    {"MixedSignalCaptured", [](EveryWindow &t) -> QWidget * { return &mixedSignalCaptured(t); },
+     knobCorners(), knobScales},
+    {"OscilloscopeDemo", [](EveryWindow &t) -> QWidget * { return &oscilloscope(t, false, false); },
+     knobCorners(), knobScales},
+    {"OscilloscopeOnPod", [](EveryWindow &t) -> QWidget * { return &oscilloscope(t, true, false); },
+     knobCorners(), knobScales},
+    {"OscilloscopeCaptured", [](EveryWindow &t) -> QWidget * { return &oscilloscope(t, false, true); },
+     knobCorners(), knobScales},
     {"VoltmeterDemo", [](EveryWindow &t) { return voltmeter(t, false); }, {}},
     {"VoltmeterOnPod", [](EveryWindow &t) { return voltmeter(t, true); }, {}},
     {"SignalGeneratorDemo", [](EveryWindow &t) -> QWidget * { return &signalGenerator(t, false).form; }, {}},
@@ -343,7 +355,7 @@ TEST_P(EveryWindow, LooksAsItShould)
     window->show();
     for (int turn = 0; turn < 20; ++turn)
         QCoreApplication::processEvents();
-    const QStringList defects = quelb::toolkit::LayoutDefects(window, GetParam().stacked);
+    const QStringList defects = quelb::toolkit::LayoutDefects(window, GetParam().stacked, GetParam().scales);
     EXPECT_TRUE(defects.isEmpty()) << defects.join(QLatin1Char('\n')).toStdString();
     const QStringList sizeDefects = quelb::toolkit::SizeDefects(window, 300);
     EXPECT_TRUE(sizeDefects.isEmpty()) << sizeDefects.join(QLatin1Char('\n')).toStdString();

@@ -4,10 +4,13 @@
 #include "colors.h"
 #include "controls.h"
 #include "msomodule.h"
+#include "scalelabels.h"
 #include "windowsize.h"
 
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
 #include <cmath>
 
 namespace quelb::mso {
@@ -60,22 +63,45 @@ QScrollBar *verticalBar(QWidget *parent, int left, int top, int height)
     return bar;
 }
 
-// Labels around a knob at its positions' pointer angles, each centred in a
-// box `width` twips wide. They stand in the corners of the knob's square
-// picture, around its round face, and let clicks through to the knob.
+// Labels around a knob at its positions' pointer angles, the ink of each
+// centred on a ring `radius` twips from the knob's middle, measured in the
+// font the labels are drawn in. Where neighbours would come closer than a
+// blank of that font they move apart along the ring; a pixel more is kept as
+// each label lands on whole pixels. They stand in the corners of the knob's
+// square picture, around its round face, and let clicks through to the knob.
 void knobLabels(QWidget *frame, QRect knob, int positions, const std::vector<std::pair<int, QString>> &labels,
-                int radius, int width)
+                int radius)
 {
     QFont small(QStringLiteral("Arial"));
     small.setPointSizeF(6.75);
-    const double cx = knob.center().x() * toolkit::TwipsPerPixel, cy = knob.center().y() * toolkit::TwipsPerPixel;
+    std::vector<QLabel *> shown;
+    std::vector<ScaleLabel> scale;
+    double gap = 0;
     for (const auto &[index, text] : labels) {
-        const double a = KnobPointerAngle(index, positions) * 3.1415927 / 180;
-        auto *l = label(frame, text, static_cast<int>(cx + radius * std::cos(a) - width / 2.0),
-                        static_cast<int>(cy - radius * std::sin(a) - 100), width, 200);
+        auto *l = new QLabel(text, frame);
+        l->setTextFormat(Qt::PlainText);
         l->setFont(small);
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
-        l->setAlignment(Qt::AlignCenter);
+        const QFontMetricsF metrics(l->font());
+        const QRectF ink = metrics.tightBoundingRect(text);
+        shown.push_back(l);
+        scale.push_back({KnobPointerAngle(index, positions), ink.width(), ink.height()});
+        gap = std::max(gap, metrics.horizontalAdvance(QLatin1Char(' ')) + 1);
+    }
+    const double ring = static_cast<double>(radius) / toolkit::TwipsPerPixel;
+    const std::vector<double> angles = SpreadScaleLabels(scale, ring, gap);
+    const QPointF middle = QRectF(knob).center();
+    for (size_t i = 0; i < shown.size(); ++i) {
+        QLabel *l = shown[i];
+        const QFontMetricsF metrics(l->font());
+        const double a = angles[i] * 3.1415927 / 180;
+        // The text's origin on its baseline that puts the ink's middle on the ring.
+        const QPointF origin = middle + QPointF(ring * std::cos(a), -ring * std::sin(a))
+                             - metrics.tightBoundingRect(l->text()).center();
+        l->setGeometry(qRound(origin.x()), qRound(origin.y() - metrics.ascent()),
+                       static_cast<int>(std::ceil(metrics.horizontalAdvance(l->text()))),
+                       static_cast<int>(std::ceil(metrics.height())));
     }
 }
 
@@ -196,7 +222,7 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
     Picture1->setScale(PictureBox::Scale::Twips);
     Picture1->setToolTip(QStringLiteral("Changes the Volts per division"));
     knobLabels(volts, Picture1->geometry(), VoltsKnobPositions,
-               {{0, "2V"}, {1, "1V"}, {2, "500mV"}, {3, "200mV"}, {4, "100mV"}, {7, "5V"}}, 820, 480);
+               {{0, "2V"}, {1, "1V"}, {2, "500mV"}, {3, "200mV"}, {4, "100mV"}, {7, "5V"}}, 820);
 
     auto *seconds = place(new toolkit::Frame(QStringLiteral("Seconds/Division"), client), 14880, BottomTop, 2100,
                           BottomHeight);
@@ -211,8 +237,7 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
                                 "50",  "20",  "10",  "5",  "2",  "1",  "500", "200", "100", "ns", "2", "1"};
     for (int i = 0; i < TimebaseKnobPositions; ++i)
         times.emplace_back(i, QString::fromLatin1(timeLabels[i]));
-    // Narrow boxes: the outermost labels stay inside the frame.
-    knobLabels(seconds, Picture4->geometry(), TimebaseKnobPositions, times, 830, 420);
+    knobLabels(seconds, Picture4->geometry(), TimebaseKnobPositions, times, 830);
     label(seconds, QStringLiteral("ms"), 60, 240, 300, 200);
     label(seconds, QStringLiteral("us"), 60, 1800, 300, 200);
     label(seconds, QStringLiteral("s"), 1860, 240, 200, 200);

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QStyleOptionComboBox>
 #include <QTextDocument>
 #include <QToolButton>
+#include <algorithm>
 #include <typeinfo>
 
 namespace quelb::toolkit {
@@ -221,6 +223,57 @@ bool isAncestor(const QWidget *ancestor, const QWidget *w)
     return false;
 }
 
+// Where a one-line label's ink shows, in window coordinates: its line where
+// the alignment puts it, the glyphs on the line's baseline.
+QRectF ink(const Placed &c)
+{
+    const auto *label = static_cast<const QLabel *>(c.control);
+    const QFontMetricsF metrics(label->font());
+    const QString shown = text(label);
+    const int margin = label->margin();
+    const QRectF room = QRectF(label->contentsRect()).adjusted(margin, margin, -margin, -margin);
+    const Qt::Alignment align = QStyle::visualAlignment(label->layoutDirection(), label->alignment());
+    // The share of the spare room left of and above the line.
+    const double before = (align & Qt::AlignRight) ? 1 : (align & Qt::AlignHCenter) ? 0.5 : 0;
+    const double above = (align & Qt::AlignBottom) ? 1 : (align & Qt::AlignVCenter) ? 0.5 : 0;
+    const QPointF line(room.left() + before * (room.width() - metrics.horizontalAdvance(shown)),
+                       room.top() + above * (room.height() - metrics.height()));
+    return metrics.tightBoundingRect(shown).translated(QPointF(c.rect.topLeft()) + line
+                                                       + QPointF(0, metrics.ascent()));
+}
+
+// The larger of the horizontal and the vertical space between two boxes,
+// negative when they overlap.
+double clearance(const QRectF &a, const QRectF &b)
+{
+    return std::max({a.left() - b.right(), b.left() - a.right(), a.top() - b.bottom(), b.top() - a.bottom()});
+}
+
+void scaleDefects(const std::vector<Placed> &controls, const LabelScale &scale, QStringList &defects)
+{
+    std::vector<const Placed *> labels;
+    for (const Placed &c : controls) {
+        const auto *label = qobject_cast<const QLabel *>(c.control);
+        if (label != nullptr && label->pixmap().isNull() && !text(label).trimmed().isEmpty()
+            && !(c.rect & c.visibleArea).isEmpty() && label->parentWidget() != nullptr
+            && DescribeControl(label->parentWidget()).startsWith(scale.within))
+            labels.push_back(&c);
+    }
+    for (size_t i = 0; i < labels.size(); ++i)
+        for (size_t j = i + 1; j < labels.size(); ++j) {
+            const QWidget *a = labels[i]->control, *b = labels[j]->control;
+            const double blank = std::max(QFontMetricsF(a->font()).horizontalAdvance(QLatin1Char(' ')),
+                                          QFontMetricsF(b->font()).horizontalAdvance(QLatin1Char(' ')));
+            const double gap = clearance(ink(*labels[i]), ink(*labels[j]));
+            if (gap < blank)
+                defects << QStringLiteral("%1 %2 is %3 px from %4 %5 on the scale in %6, less than a blank (%7 px)")
+                               .arg(DescribeControl(a), where(labels[i]->rect))
+                               .arg(gap, 0, 'f', 1)
+                               .arg(DescribeControl(b), where(labels[j]->rect), scale.within)
+                               .arg(blank, 0, 'f', 1);
+        }
+}
+
 bool stackedOnPurpose(const QString &a, const QString &b, const std::vector<StackedPair> &stacked)
 {
     for (const StackedPair &pair : stacked)
@@ -242,7 +295,8 @@ QString DescribeControl(const QWidget *control)
     return QStringLiteral("%1 \"%2\"").arg(name, QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')));
 }
 
-QStringList LayoutDefects(QWidget *window, const std::vector<StackedPair> &stacked)
+QStringList LayoutDefects(QWidget *window, const std::vector<StackedPair> &stacked,
+                          const std::vector<LabelScale> &scales)
 {
     std::vector<Placed> controls;
     collect(window, window, window->rect(), controls);
@@ -274,6 +328,8 @@ QStringList LayoutDefects(QWidget *window, const std::vector<StackedPair> &stack
                                .arg(first, where(a.rect), second, where(b.rect));
         }
     }
+    for (const LabelScale &scale : scales)
+        scaleDefects(controls, scale, defects);
     return defects;
 }
 

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFontInfo>
+#include <QGroupBox>
 #include <QLabel>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -336,6 +337,36 @@ TEST_F(Toolkit, LayoutCheckFindsWhatAPersonWouldSee)
     widening.resize(100, 100);
     widening.show();
     EXPECT_FALSE(SizeDefects(&widening, 50).isEmpty());
+}
+
+// Two labels of a scale whose boxes only touch still read as one when their
+// ink comes closer than a blank; labels elsewhere are not held to it.
+TEST_F(Toolkit, LayoutCheckKeepsAScalesLabelsApart)
+{
+    QWidget window;
+    window.setFixedSize(200, 100);
+    auto *scale = new QGroupBox(QStringLiteral("Scale"), &window);
+    scale->setGeometry(0, 0, 200, 100);
+    const QFontMetrics metrics(scale->font());
+    const int width = metrics.horizontalAdvance(QStringLiteral("500"));
+    auto *left = new QLabel(QStringLiteral("500"), scale);
+    left->setGeometry(20, 40, width, metrics.height());
+    auto *right = new QLabel(QStringLiteral("200"), scale);
+    right->setGeometry(20 + width + 1, 40, width, metrics.height());
+    window.show();
+    QCoreApplication::processEvents();
+
+    const std::vector<LabelScale> scales = {{QStringLiteral("QGroupBox \"Scale\"")}};
+    EXPECT_TRUE(LayoutDefects(&window).isEmpty()) << LayoutDefects(&window).join('\n').toStdString();
+    const QStringList defects = LayoutDefects(&window, {}, scales);
+    ASSERT_EQ(defects.size(), 1) << defects.join('\n').toStdString();
+    EXPECT_TRUE(defects.front().startsWith(QStringLiteral("QLabel \"500\"")));
+    EXPECT_TRUE(defects.front().contains(QStringLiteral("QLabel \"200\"")));
+    EXPECT_TRUE(LayoutDefects(&window, {}, {{QStringLiteral("QGroupBox \"Other\"")}}).isEmpty());
+
+    right->move(20 + width + metrics.horizontalAdvance(QStringLiteral("  ")), 40);   // two blanks apart
+    const QStringList apart = LayoutDefects(&window, {}, scales);
+    EXPECT_TRUE(apart.isEmpty()) << apart.join('\n').toStdString();
 }
 
 TEST_F(Toolkit, ModelessWindowIsOneInstanceAndItsEntriesWaitForIt)

@@ -1,8 +1,8 @@
 // Every window of the suite as a person sees it, after the event loop has
 // settled: no control cut by the window's edge, no two controls on each
 // other, every caption and entry readable, and a size that stays put.
+#include "everyprogram.h"
 #include "layoutcheck.h"
-#include "windowtest.h"
 
 #include "decoderwindows.h"
 #include "dialogs.h"
@@ -27,12 +27,7 @@
 #include "usbwindow.h"
 #include "wjmodule.h"
 
-#include "podsim/capture.h"
-#include "podsim/sim.h"
-#include <quelbpod/quelbpod.h>
-
 #include <QCoreApplication>
-#include <QSettings>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -59,58 +54,13 @@ void PrintTo(const Case &c, std::ostream *out)
     *out << c.name;
 }
 
-class EveryWindow : public quelb::toolkit::WindowTest, public ::testing::WithParamInterface<Case> {
+class EveryWindow : public EveryProgram<Case> {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
-        sim = podsim::install();
-        podsim::CaptureModel model;
-        model.pacing = podsim::Pacing::AsFastAsRead;
-        podsim::setCaptureModel(model);
+        EveryProgram::SetUp();
         services.tickStep = 10; // waits pass without real waiting
     }
-    void TearDown() override
-    {
-        StopCapture16();
-        StopGenerate();
-        while (!kept_.empty())
-            kept_.pop_back();
-        ClosePod();
-        podsim::setCaptureModel({});
-        podsim::uninstall();
-        WindowTest::TearDown();
-    }
-
-public:
-    quelb::toolkit::ScriptedServices &scripted() { return services; }
-
-    // Kept until the test ends, then dropped in the reverse order.
-    template <typename T, typename... Args>
-    T &make(Args &&...args)
-    {
-        auto made = std::make_shared<T>(std::forward<Args>(args)...);
-        kept_.push_back(made);
-        return *made;
-    }
-
-    // A pod on the bus with the stored rates of an earlier start, so no
-    // speed test runs.
-    void plug(const char *program)
-    {
-        QSettings settings(QStringLiteral("quelb"), QString::fromLatin1(program));
-        settings.setValue(QStringLiteral("Startup/Rate"), QStringLiteral(" 27"));
-        settings.setValue(QStringLiteral("Startup/MaxRate"), QStringLiteral(" 247"));
-        settings.setValue(QStringLiteral("Startup/NumberOfSamples"), QStringLiteral(" 131072"));
-        podsim::DeviceSpec spec;
-        spec.podId = 1;
-        sim->plug(spec);
-    }
-
-    std::shared_ptr<podsim::Sim> sim;
-
-private:
-    std::vector<std::shared_ptr<void>> kept_;
 };
 
 using quelb::instrument::Form1;
@@ -121,11 +71,7 @@ Form1 &logicAnalyzer(EveryWindow &t, bool onPod)
 {
     if (onPod)
         t.plug("quelbqvla");
-    auto &module = t.make<WJModule>(t.scripted(), "quelbqvla");
-    auto &form = t.make<Form1>(module);
-    quelb::decoders::installDecoderWindows(form, module);
-    form.Load();
-    return form;
+    return t.logicAnalyzer().form;
 }
 
 // Polls the capture run like its timer until it ended, a minute at most.
@@ -175,12 +121,7 @@ MsoForm &mixedSignal(EveryWindow &t, bool onPod)
 {
     if (onPod)
         t.plug("quelbqvmso");
-    auto &module = t.make<MsoModule>(t.scripted());
-    auto &form = t.make<MsoForm>(module);
-    form.Timer2.stop();
-    quelb::decoders::installDecoderWindows(form, module, quelb::decoders::Edition::MixedSignal);
-    form.Load();
-    return form;
+    return t.mixedSignal().form;
 }
 
 MsoForm &mixedSignalCaptured(EveryWindow &t)
@@ -199,49 +140,31 @@ ScopeForm &oscilloscope(EveryWindow &t, bool onPod, bool captured)
 {
     if (onPod)
         t.plug("quelbqvscope");
-    auto &module = t.make<ScopeModule>(t.scripted());
-    auto &form = t.make<ScopeForm>(module);
-    form.Timer2.stop();
-    form.Load();
-    for (QTimer *timer : {&form.Timer1, &form.Timer3, &form.Timer4, &form.Timer5, &form.Timer6})
-        timer->stop();
+    const auto scope = t.oscilloscope();
+    ScopeModule &module = scope.module;
     if (captured) {
         module.Timer4Timer();
         pollToEnd([&module] { return module.Capturing; }, [&module] { module.Timer1Timer(); });
         module.Timer3Timer();
     }
-    return form;
+    return scope.form;
 }
 
 QWidget *voltmeter(EveryWindow &t, bool onPod)
 {
     if (onPod)
         t.plug("quelbqvdvm");
-    auto &module = t.make<quelb::dvm::DvmModule>(t.scripted());
-    auto &form = t.make<quelb::dvm::DvmForm>(module);
-    form.Load();
-    form.Timer4.stop();
-    form.MixedSignal().Timer2.stop();
-    module.Timer4Timer();
-    return &form;
+    return &t.voltmeter().form;
 }
 
 using quelb::siggen::SGForm;
 using quelb::siggen::SGModule;
 
-struct SignalGenerator {
-    SGModule &module;
-    SGForm &form;
-};
-
-SignalGenerator signalGenerator(EveryWindow &t, bool onPod)
+Program<SGModule, SGForm> signalGenerator(EveryWindow &t, bool onPod)
 {
     if (onPod)
         t.plug("quelbwjsg");
-    auto &module = t.make<SGModule>(t.scripted());
-    auto &form = t.make<SGForm>(module);
-    form.Load();
-    return {module, form};
+    return t.signalGenerator();
 }
 
 QWidget *signalGeneratorGenerating(EveryWindow &t)

@@ -255,7 +255,8 @@ void SGModule::EndGenerate()
             QStringLiteral("There was a break in the waveform.  You may want to reduce the sample rate to ensure "
                            "continuous samples.  Click the menu Setup|Sample Rate Test to determine your PC systems "
                            "maximum sample rate available."),
-            toolkit::MessageButtons::Ok, QStringLiteral("PC to Pod Connection Failure"));
+            toolkit::MessageButtons::Ok, QStringLiteral("PC to Pod Connection Failure"),
+            toolkit::MessageIcon::Critical);
     DataValid = true;
     readStatus();
     w.Command1->setText(QStringLiteral("Generate"));

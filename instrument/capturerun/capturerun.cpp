@@ -140,7 +140,8 @@ void CaptureRun::EndCapture()
         host_.Services().messageBox(host_.Owner(),
                                     QStringLiteral("There was a break in the sampled data.  Your sample rate has "
                                                    "been reduced for your PC configuration"),
-                                    toolkit::MessageButtons::Ok, QStringLiteral("PC to Pod Connection Failure"));
+                                    toolkit::MessageButtons::Ok, QStringLiteral("PC to Pod Connection Failure"),
+                                    toolkit::MessageIcon::Critical);
         host_.SelectSlowerRate();
     }
     host_.SetDataValid();

@@ -17,6 +17,7 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -272,6 +273,36 @@ TEST_F(Toolkit, EveryPrintThatCannotStartSaysSo)
         PrintWindowPicture(services, &window);
     }
     EXPECT_EQ(services.messages, QStringList(4, "There was a problem printing to your printer."));
+}
+
+TEST_F(Toolkit, DesktopMessageBoxShowsTheIconAskedFor)
+{
+    const std::unique_ptr<Services> desktop = makeQtServices();
+    const struct {
+        MessageIcon asked;
+        QMessageBox::Icon shown;
+    } cases[] = {{MessageIcon::None, QMessageBox::NoIcon},
+                 {MessageIcon::Critical, QMessageBox::Critical},
+                 {MessageIcon::Question, QMessageBox::Question},
+                 {MessageIcon::Exclamation, QMessageBox::Warning},
+                 {MessageIcon::Information, QMessageBox::Information}};
+    for (const auto &c : cases) {
+        QStringList texts;
+        std::vector<QMessageBox::Icon> icons;
+        // The box is showing once its own event loop runs: answer it there.
+        QTimer::singleShot(0, [&] {
+            for (QWidget *shown : QApplication::topLevelWidgets())
+                if (auto *box = qobject_cast<QMessageBox *>(shown); box && box->isVisible()) {
+                    texts << box->text();
+                    icons.push_back(box->icon());
+                    box->button(QMessageBox::Ok)->click();
+                }
+        });
+        EXPECT_EQ(desktop->messageBox(nullptr, QStringLiteral("<b>plain</b>"), MessageButtons::Ok, QString(), c.asked),
+                  MessageAnswer::Ok);
+        EXPECT_EQ(texts, QStringList{"<b>plain</b>"});
+        EXPECT_EQ(icons, std::vector<QMessageBox::Icon>{c.shown});
+    }
 }
 
 TEST_F(Toolkit, FontsAskedForAreDrawnInTheChosenFamilies)

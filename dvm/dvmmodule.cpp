@@ -37,8 +37,8 @@ void DvmModule::ChooseRateAndSize()
 {
     // The stored values are read, but a meter always reads at 1 Msps from
     // the same buffer size, and never runs the speed test.
-    RateCode = mso::StoredMsoRateCode(settings().readNumber(QStringLiteral("Rate"), QStringLiteral("0")));
-    MaxRateCode = mso::StoredMsoRateCode(settings().readNumber(QStringLiteral("MaxRate"), QStringLiteral("0")));
+    RateCode = numtext::knownRateCode(settings().readNumber(QStringLiteral("Rate"), QStringLiteral("0")));
+    MaxRateCode = numtext::knownRateCode(settings().readNumber(QStringLiteral("MaxRate"), QStringLiteral("0")));
     RateCode = MeterRateCode;
     settings().readNumber(QStringLiteral("NumberOfSamples"), QStringLiteral("1048576"));
     MaxSamples = mso::MsoMaxSamples(GetMaxBufferSize());

@@ -25,7 +25,7 @@ namespace {
 constexpr uint32_t Red = 0xFF;
 constexpr uint8_t DemoRateCode = 167;     // 16 Msps
 constexpr uint8_t DefaultRateCode = 27;   // 2 Msps
-constexpr uint8_t SlowestRateCode = 17;   // 1 Msps
+constexpr uint8_t SlowestRateCode = numtext::kRateCodes.back(); // 1 Msps
 
 QString numberText(double value)
 {
@@ -147,8 +147,8 @@ void MsoModule::InitializeInstrument()
 
 void MsoModule::ChooseRateAndSize()
 {
-    RateCode = StoredMsoRateCode(settings().readNumber(QStringLiteral("Rate"), QStringLiteral("0")));
-    MaxRateCode = StoredMsoRateCode(settings().readNumber(QStringLiteral("MaxRate"), QStringLiteral("0")));
+    RateCode = numtext::knownRateCode(settings().readNumber(QStringLiteral("Rate"), QStringLiteral("0")));
+    MaxRateCode = numtext::knownRateCode(settings().readNumber(QStringLiteral("MaxRate"), QStringLiteral("0")));
     if (MaxRateCode == 0) {
         RunSpeedTest();
         RateCode = MaxRateCode;

@@ -6,6 +6,7 @@
 #include "colors.h"
 #include "controls.h"
 #include "msoform.h"
+#include "numbertext.h"
 #include "numtext.h"
 #include "startuprules.h"
 #include "wait.h"
@@ -13,12 +14,13 @@
 #include <quelbpod/quelbpod.h>
 
 #include <QCoreApplication>
-#include <QSignalBlocker>
 #include <algorithm>
 #include <array>
 
 namespace quelb::mso {
 
+using toolkit::numberText;
+using toolkit::restoreSelection;
 using toolkit::selectAndRun;
 
 namespace {
@@ -26,17 +28,6 @@ constexpr uint32_t Red = 0xFF;
 constexpr uint8_t DemoRateCode = 167;     // 16 Msps
 constexpr uint8_t DefaultRateCode = 27;   // 2 Msps
 constexpr uint8_t SlowestRateCode = numtext::kRateCodes.back(); // 1 Msps
-
-QString numberText(double value)
-{
-    return QString::fromStdString(numtext::str(value));
-}
-
-void restoreSelection(QComboBox *list, int index)
-{
-    const QSignalBlocker blocker(list);
-    list->setCurrentIndex(index);
-}
 
 // The knob position under a point of the knob picture (twips).
 int KnobPositionUnder(const toolkit::PictureBox &knob, double x, double y, int positions)

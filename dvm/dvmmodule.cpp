@@ -4,6 +4,7 @@
 #include "besideprogram.h"
 #include "dvmform.h"
 #include "msoform.h"
+#include "numbertext.h"
 #include "numtext.h"
 #include "startuprules.h"
 #include "wait.h"
@@ -15,11 +16,6 @@
 namespace quelb::dvm {
 
 namespace {
-QString number(double value)
-{
-    return QString::fromStdString(numtext::str(value));
-}
-
 constexpr uint32_t SpikeFilterFlag = 64;
 } // namespace
 
@@ -37,8 +33,8 @@ void DvmModule::ChooseRateAndSize()
 {
     // The stored values are read, but a meter always reads at 1 Msps from
     // the same buffer size, and never runs the speed test.
-    RateCode = mso::StoredMsoRateCode(settings().readNumber(QStringLiteral("Rate"), QStringLiteral("0")));
-    MaxRateCode = mso::StoredMsoRateCode(settings().readNumber(QStringLiteral("MaxRate"), QStringLiteral("0")));
+    RateCode = numtext::knownRateCode(settings().readNumber(QStringLiteral("Rate"), QStringLiteral("0")));
+    MaxRateCode = numtext::knownRateCode(settings().readNumber(QStringLiteral("MaxRate"), QStringLiteral("0")));
     RateCode = MeterRateCode;
     settings().readNumber(QStringLiteral("NumberOfSamples"), QStringLiteral("1048576"));
     MaxSamples = mso::MsoMaxSamples(GetMaxBufferSize());
@@ -115,7 +111,7 @@ void DvmModule::Timer4Timer()
     if (!c1)
         return;   // the program ends: nothing more is shown
     WriteDebugLog(QStringLiteral("Timer 4: ") + QString::fromStdString(numtext::strSingle(*c1)));
-    showReading(*f.Dur, DurText, number(services().tickMs() - t0));
+    showReading(*f.Dur, DurText, toolkit::numberText(services().tickMs() - t0));
     showReading(*f.CH1, Ch1Text, MeterText(*c1));
     const std::optional<float> c2 = MeasureChannelAverage(2);
     if (!c2)
@@ -130,7 +126,7 @@ void DvmModule::Timer4Timer()
 
 void DvmModule::Timer1Timer()
 {
-    ACL = number(GetActualCaptureLength());
+    ACL = toolkit::numberText(GetActualCaptureLength());
     WriteDebugLog(QStringLiteral("Timer 1: ") + ACL);
     msoForm().Mso().Run().Timer1Timer();
 }

@@ -6,17 +6,25 @@
 
 namespace quelb::instrument {
 
-const std::array<Rate, 9> Rates = {{
-    {"24 Msps", 247},
-    {"16 Msps", 167},
-    {"12 Msps", 127},
-    {" 8 Msps", 87},
-    {" 6 Msps", 67},
-    {" 4 Msps", 47},
-    {" 3 Msps", 37},
-    {" 2 Msps", 27},
-    {" 1 Msps", 17},
-}};
+namespace {
+// "24 Msps" down to " 1 Msps": the Msps right-aligned in two places.
+constexpr auto kRateTexts = [] {
+    std::array<std::array<char, sizeof "24 Msps" - 1>, numtext::kRateCodes.size()> texts{};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const int msps = numtext::rateMsps(numtext::kRateCodes[i]);
+        texts[i] = {msps >= 10 ? static_cast<char>('0' + msps / 10) : ' ', static_cast<char>('0' + msps % 10), ' ',
+                    'M', 's', 'p', 's'};
+    }
+    return texts;
+}();
+} // namespace
+
+constinit const std::array<Rate, numtext::kRateCodes.size()> Rates = [] {
+    std::array<Rate, numtext::kRateCodes.size()> rates{};
+    for (size_t i = 0; i < rates.size(); ++i)
+        rates[i] = {std::string_view(kRateTexts[i].data(), kRateTexts[i].size()), numtext::kRateCodes[i]};
+    return rates;
+}();
 
 std::vector<Rate> listedRates(bool demoMode, uint8_t maxRateCode)
 {

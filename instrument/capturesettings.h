@@ -1,7 +1,9 @@
 #pragma once
 // The capture settings as plain rules, shared by every capture program: the
-// rate table, the buffer sizes of the size list, the trigger tables and the
+// rate list, the buffer sizes of the size list, the trigger tables and the
 // reading of stored settings. No widgets, no pod.
+#include "ratecodes.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -15,8 +17,8 @@ struct Rate {
     uint8_t code;            // ten times the Msps plus 7; its sample period: display::NsPerSample
 };
 
-// Fastest first.
-extern const std::array<Rate, 9> Rates;
+// The rate table's nine rates, fastest first, as the rate list shows them.
+extern const std::array<Rate, numtext::kRateCodes.size()> Rates;
 
 // The trace colour of each signal (&HBBGGRR), entry 8 white.
 constexpr std::array<uint32_t, 10> SignalColours = {0x0,    0x4080,   0xC0,     0x80FF, 0xC0C0,

@@ -3,16 +3,18 @@
 #include "captureview.h"
 #include "colors.h"
 #include "form1.h"
+#include "numbertext.h"
 #include "numtext.h"
 #include "wait.h"
 
 #include <quelbpod/quelbpod.h>
 
-#include <QSignalBlocker>
 #include <algorithm>
 
 namespace quelb::instrument {
 
+using toolkit::numberText;
+using toolkit::restoreSelection;
 using toolkit::selectAndRun;
 
 namespace {
@@ -21,18 +23,6 @@ constexpr int PodIdListSize = 257;
 constexpr int32_t StartSamples = 1048576;
 constexpr uint8_t DemoRateCode = 247;
 constexpr uint8_t DefaultRateCode = 27; // 2 Msps
-
-QString numberText(double value)
-{
-    return QString::fromStdString(numtext::str(value));
-}
-
-// Puts a list back on an entry without running its Click.
-void restoreSelection(QComboBox *list, int index)
-{
-    const QSignalBlocker blocker(list);
-    list->setCurrentIndex(index);
-}
 } // namespace
 
 WJModule::WJModule(toolkit::Services &services, const QString &programName)

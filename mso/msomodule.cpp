@@ -6,6 +6,7 @@
 #include "colors.h"
 #include "controls.h"
 #include "msoform.h"
+#include "numbertext.h"
 #include "numtext.h"
 #include "startuprules.h"
 #include "wait.h"
@@ -13,30 +14,20 @@
 #include <quelbpod/quelbpod.h>
 
 #include <QCoreApplication>
-#include <QSignalBlocker>
 #include <algorithm>
 #include <array>
 
 namespace quelb::mso {
 
+using toolkit::numberText;
+using toolkit::restoreSelection;
 using toolkit::selectAndRun;
 
 namespace {
 constexpr uint32_t Red = 0xFF;
 constexpr uint8_t DemoRateCode = 167;     // 16 Msps
 constexpr uint8_t DefaultRateCode = 27;   // 2 Msps
-constexpr uint8_t SlowestRateCode = 17;   // 1 Msps
-
-QString numberText(double value)
-{
-    return QString::fromStdString(numtext::str(value));
-}
-
-void restoreSelection(QComboBox *list, int index)
-{
-    const QSignalBlocker blocker(list);
-    list->setCurrentIndex(index);
-}
+constexpr uint8_t SlowestRateCode = numtext::kRateCodes.back(); // 1 Msps
 
 // The knob position under a point of the knob picture (twips).
 int KnobPositionUnder(const toolkit::PictureBox &knob, double x, double y, int positions)
@@ -147,8 +138,8 @@ void MsoModule::InitializeInstrument()
 
 void MsoModule::ChooseRateAndSize()
 {
-    RateCode = StoredMsoRateCode(settings().readNumber(QStringLiteral("Rate"), QStringLiteral("0")));
-    MaxRateCode = StoredMsoRateCode(settings().readNumber(QStringLiteral("MaxRate"), QStringLiteral("0")));
+    RateCode = numtext::knownRateCode(settings().readNumber(QStringLiteral("Rate"), QStringLiteral("0")));
+    MaxRateCode = numtext::knownRateCode(settings().readNumber(QStringLiteral("MaxRate"), QStringLiteral("0")));
     if (MaxRateCode == 0) {
         RunSpeedTest();
         RateCode = MaxRateCode;

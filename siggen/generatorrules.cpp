@@ -41,20 +41,6 @@ capturerun::CaptureStatusValues DemoGenerateStatus(int32_t numberOfSamples)
     return status;
 }
 
-uint8_t KnownRateCode(double value)
-{
-    const uint8_t code = instrument::storedRateCode(value);
-    return RateMsps(code) != 0 ? code : 0;
-}
-
-int RateMsps(uint8_t rateCode)
-{
-    for (const instrument::Rate &rate : instrument::Rates)
-        if (rate.code == rateCode)
-            return (rateCode - 7) / 10;
-    return 0;
-}
-
 int SizeEntryForCount(uint32_t count, int entries)
 {
     if (count == 0)

@@ -1,7 +1,7 @@
 #pragma once
 // The signal generator's rules as plain functions: the flags byte a
 // generation starts with, the start-condition cycle, the status of a demo
-// generation, the stored rate codes, the size entry a file's sample count
+// generation, the size entry a file's sample count
 // takes, and the view arithmetic of the generator's own display (sample to
 // column, the selection band). No widgets, no pod.
 #include "capturerules.h"
@@ -23,11 +23,6 @@ uint8_t StartConditionPicture(uint8_t generateTrigger);
 
 // The status a demo generation reports: finished, started, full.
 capturerun::CaptureStatusValues DemoGenerateStatus(int32_t numberOfSamples);
-
-// A rate code as stored or read from a file: one of the nine codes, else 0.
-uint8_t KnownRateCode(double value);
-// Msps of one of the nine codes (0 for another code).
-int RateMsps(uint8_t rateCode);
 
 // The size entry for a file of `count` samples: the smallest entry that
 // holds them, or -1 when no entry of a list of `entries` does (or count is 0).

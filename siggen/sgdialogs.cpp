@@ -2,6 +2,7 @@
 
 #include "colors.h"
 #include "generatorrules.h"
+#include "numbertext.h"
 #include "numtext.h"
 #include "sgmodule.h"
 #include "waveformtools.h"
@@ -11,14 +12,10 @@
 
 namespace quelb::siggen {
 
+using toolkit::numberText;
 using toolkit::twipsRect;
 
 namespace {
-
-QString numberText(double value)
-{
-    return QString::fromStdString(numtext::str(value));
-}
 
 double entryNumber(const QLineEdit *box)
 {

@@ -3,6 +3,7 @@
 #include "capturesettings.h"
 #include "controls.h"
 #include "generatorrules.h"
+#include "ratecodes.h"
 #include "sgform.h"
 #include "sgmodule.h"
 
@@ -27,7 +28,7 @@ bool SGModule::CaptureFileCount(const QString &path, uint32_t &count)
 {
     // Only the nine rates can be generated.
     uint8_t rateCode = 0;
-    return ReadCompleteFileHead(path, count, rateCode) && KnownRateCode(rateCode) != 0;
+    return ReadCompleteFileHead(path, count, rateCode) && numtext::knownRateCode(rateCode) != 0;
 }
 
 int SGModule::SizeEntryOfFile(uint32_t count) const
@@ -43,7 +44,7 @@ bool SGModule::ReadCaptureFile(const QString &path, uint32_t &podId)
     const bool read = WJModule::ReadCaptureFile(path, podId);
     NumberOfSamples = allocated;
     // The rate was checked before; this refuses a file changed since.
-    return read && KnownRateCode(FileSlots().rateCode) != 0;
+    return read && numtext::knownRateCode(FileSlots().rateCode) != 0;
 }
 
 bool SGModule::ReselectPod(uint32_t id)

@@ -55,7 +55,7 @@ void SGModule::attachGenerator(SGForm *form)
 
 uint8_t SGModule::StoredRateCode(double stored) const
 {
-    return KnownRateCode(stored);
+    return numtext::knownRateCode(stored);
 }
 
 void SGModule::MakeStartBuffer()
@@ -108,7 +108,7 @@ void SGModule::RateListClick()
         const Hourglass wait;
         toolkit::yieldOnce();
         if (answer == toolkit::MessageAnswer::Yes)
-            RescaleSamples(LogicBuffer, NumberOfSamples, RateMsps(RateCode), RateMsps(code));
+            RescaleSamples(LogicBuffer, NumberOfSamples, numtext::rateMsps(RateCode), numtext::rateMsps(code));
         RateCode = code;
     }
     toolkit::yieldOnce();
@@ -386,13 +386,13 @@ void SGModule::Command27Click()
 void SGModule::CreateClockOnSelection(double period, bool invert)
 {
     const std::span<uint8_t> pattern(LogicBuffer, LogicBuffer != nullptr ? static_cast<size_t>(NumberOfSamples) : 0);
-    CreateClock(*this, pattern, period, SamplePeriodSeconds(RateMsps(RateCode)), invert);
+    CreateClock(*this, pattern, period, SamplePeriodSeconds(numtext::rateMsps(RateCode)), invert);
     RefreshDisplay();
 }
 
 void SGModule::CreatePulseAtSelection(double duration, int unit, bool high)
 {
-    const PulseSamples pulse = PulseAt(SelectionStart, duration, unit, RateMsps(RateCode));
+    const PulseSamples pulse = PulseAt(SelectionStart, duration, unit, numtext::rateMsps(RateCode));
     CreatePulse(*this, pulse.start, pulse.end, pulse.next, high);
     RefreshDisplay();
 }

@@ -1,6 +1,7 @@
 #include "instameasure.h"
 
 #include "navigation.h"
+#include "numbertext.h"
 #include "numtext.h"
 #include "quelbpod/quelbpod.h"
 #include "timetext.h"
@@ -12,10 +13,7 @@ namespace quelb::display {
 
 namespace {
 
-QString numberText(double value)
-{
-    return QString::fromStdString(numtext::str(value));
-}
+using toolkit::numberText;
 
 QString singleText(float value)
 {

@@ -1,10 +1,10 @@
 #include "startuprules.h"
 
 #include "analogscale.h"
-#include "numtext.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace quelb::mso {
 
@@ -14,6 +14,21 @@ int32_t wholeBlocks(double samples)
     const double blocks = std::floor(samples / SampleBlock);
     return static_cast<int32_t>(std::clamp(blocks, 1.0, double(INT32_MAX / SampleBlock))) * SampleBlock;
 }
+
+// "24Msps..." down to "2Msps...": the Msps without a leading blank.
+constexpr auto kSpeedCaptions = [] {
+    std::array<std::array<char, sizeof "24Msps...">, SpeedStepCount> captions{};
+    for (size_t i = 0; i < captions.size(); ++i) {
+        const int msps = numtext::rateMsps(numtext::kRateCodes[i]);
+        char *at = captions[i].data();
+        if (msps >= 10)
+            *at++ = static_cast<char>('0' + msps / 10);
+        *at++ = static_cast<char>('0' + msps % 10);
+        for (const char c : std::string_view("Msps..."))
+            *at++ = c;
+    }
+    return captions;
+}();
 } // namespace
 
 int32_t MsoMaxSamples(uint32_t maxBufferSize)
@@ -27,13 +42,11 @@ int32_t StoredSampleCount(double stored, int32_t maxSamples)
     return std::min(wholeBlocks(rounded), maxSamples);
 }
 
-uint8_t StoredMsoRateCode(double stored)
-{
-    const double code = std::isfinite(stored) ? std::nearbyint(stored) : 0;
-    if (code < 0 || code > 255)
-        return 0;
-    const auto c = static_cast<uint8_t>(code);
-    return numtext::samplesPerSecond(c) != 0 ? c : 0;
-}
+constinit const std::array<SpeedStep, SpeedStepCount> SpeedSteps = [] {
+    std::array<SpeedStep, SpeedStepCount> steps{};
+    for (size_t i = 0; i < steps.size(); ++i)
+        steps[i] = {numtext::kRateCodes[i], kSpeedCaptions[i].data()};
+    return steps;
+}();
 
 } // namespace quelb::mso

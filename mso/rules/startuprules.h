@@ -1,6 +1,9 @@
 #pragma once
 // The mixed-signal start-up's rules on stored settings and buffer sizes.
+#include "ratecodes.h"
+
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace quelb::mso {
@@ -14,21 +17,13 @@ int32_t MsoMaxSamples(uint32_t maxBufferSize);
 // one block and at most maxSamples.
 int32_t StoredSampleCount(double stored, int32_t maxSamples);
 
-// A stored rate code: one of the nine codes, else 0 (as on a first start).
-uint8_t StoredMsoRateCode(double stored);
-
-// The speed test's rates, fastest first, with the status caption of each.
+// The speed test's rates: every rate but the slowest (the rate it falls back
+// to untested), fastest first, with the status caption of each ("8Msps...").
 struct SpeedStep {
     uint8_t code;
     const char *caption;
 };
-constexpr std::array<SpeedStep, 8> SpeedSteps = {{{247, "24Msps..."},
-                                                   {167, "16Msps..."},
-                                                   {127, "12Msps..."},
-                                                   {87, "8Msps..."},
-                                                   {67, "6Msps..."},
-                                                   {47, "4Msps..."},
-                                                   {37, "3Msps..."},
-                                                   {27, "2Msps..."}}};
+constexpr size_t SpeedStepCount = numtext::kRateCodes.size() - 1;
+extern const std::array<SpeedStep, SpeedStepCount> SpeedSteps;
 
 } // namespace quelb::mso

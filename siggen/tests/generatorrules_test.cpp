@@ -97,16 +97,6 @@ TEST(GeneratorRules, FlagsByteAndStartConditionCycle)
     EXPECT_EQ(plain, 0);
 }
 
-TEST(GeneratorRules, StoredRateCodesAreOneOfTheNineOrZero)
-{
-    const struct { double stored; uint8_t code; } cases[] = {
-        {247, 247}, {17, 17}, {87.4, 87}, {88, 0}, {5, 0}, {300, 0}, {-27, 0}};
-    for (const auto &c : cases)
-        EXPECT_EQ(KnownRateCode(c.stored), c.code) << c.stored;
-    EXPECT_EQ(RateMsps(247), 24);
-    EXPECT_EQ(RateMsps(17), 1);
-}
-
 TEST(GeneratorRules, FileCountTakesTheSmallestSizeEntryHoldingIt)
 {
     const struct { uint32_t count; int entry; } cases[] = {

@@ -214,18 +214,4 @@ std::string hex(int64_t value)
     return buffer;
 }
 
-double samplesPerSecond(int rateCode)
-{
-    for (const uint8_t code : kRateCodes)
-        if (code == rateCode)
-            return (code - 7) / 10 * 1e6;
-    return 0;
-}
-
-double picosecondsPerSample(int rateCode)
-{
-    const double rate = samplesPerSecond(rateCode);
-    return rate == 0 ? 0 : std::round(1e12 / rate);
-}
-
 } // namespace quelb::numtext

@@ -1,8 +1,10 @@
 #pragma once
 // The number and text rules every program shares: rounding, the numeric
 // reading of text, number-to-text with the leading blank, format patterns and
-// hexadecimal. Pure C++ so the rules can be tested without a window.
-#include <array>
+// hexadecimal, with the rate table (ratecodes.h). Pure C++ so the rules can be
+// tested without a window.
+#include "ratecodes.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,16 +42,5 @@ std::string formatText(std::string_view text, std::string_view pattern);
 // Upper-case hexadecimal digits without prefix; negative values as their
 // 32-bit two's complement.
 std::string hex(int64_t value);
-
-// The nine rate codes, fastest first: ten times the rate in Msps, plus 7.
-inline constexpr std::array<uint8_t, 9> kRateCodes = {247, 167, 127, 87, 67, 47, 37, 27, 17};
-
-// Samples per second of a rate code; 0 for any other code.
-double samplesPerSecond(int rateCode);
-
-// The sample period of a rate code in whole picoseconds (41667 at 24 Msps):
-// the rounded period the programs' times and time-outs are reckoned in; 0 for
-// any other code.
-double picosecondsPerSample(int rateCode);
 
 } // namespace quelb::numtext

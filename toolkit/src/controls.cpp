@@ -13,12 +13,15 @@ QLabel *placedLabel(QWidget *parent, const QString &text, int left, int top, int
     return l;
 }
 
+void restoreSelection(QComboBox *list, int index)
+{
+    const QSignalBlocker blocker(list);
+    list->setCurrentIndex(index);
+}
+
 void selectAndRun(QComboBox *list, int index, const std::function<void()> &click)
 {
-    {
-        const QSignalBlocker blocker(list);
-        list->setCurrentIndex(index);
-    }
+    restoreSelection(list, index);
     if (index >= 0 && list->currentIndex() == index)
         click();
 }

@@ -16,6 +16,9 @@ namespace quelb::toolkit {
 // selection and runs nothing.
 void selectAndRun(QComboBox *list, int index, const std::function<void()> &click);
 
+// Puts a list back on an entry without running its Click.
+void restoreSelection(QComboBox *list, int index);
+
 // Checks the option button and runs click.
 void checkAndRun(QAbstractButton *option, const std::function<void()> &click);
 

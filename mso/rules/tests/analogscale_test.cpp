@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string_view>
 
 using namespace quelb::mso;
 
@@ -167,13 +168,17 @@ TEST(StartUpRules, SizesInWholeBlocks)
         EXPECT_EQ(StoredSampleCount(c.stored, 4 * 1048576), c.samples) << c.stored;
 }
 
-TEST(StartUpRules, StoredRatesAreOneOfTheNineCodes)
+TEST(StartUpRules, SpeedTestTriesEveryRateButTheSlowestWithItsCaption)
 {
-    EXPECT_EQ(StoredMsoRateCode(127), 127);
-    EXPECT_EQ(StoredMsoRateCode(17.4), 17);
-    EXPECT_EQ(StoredMsoRateCode(128), 0);
-    EXPECT_EQ(StoredMsoRateCode(-27), 0);
-    EXPECT_EQ(StoredMsoRateCode(1000), 0);
+    const struct { int code; std::string_view caption; } expected[] = {
+        {247, "24Msps..."}, {167, "16Msps..."}, {127, "12Msps..."}, {87, "8Msps..."},
+        {67, "6Msps..."},   {47, "4Msps..."},   {37, "3Msps..."},   {27, "2Msps..."},
+    };
+    ASSERT_EQ(SpeedSteps.size(), std::size(expected));
+    for (size_t i = 0; i < SpeedSteps.size(); ++i) {
+        EXPECT_EQ(SpeedSteps[i].code, expected[i].code) << i;
+        EXPECT_EQ(SpeedSteps[i].caption, expected[i].caption) << i;
+    }
 }
 
 } // namespace

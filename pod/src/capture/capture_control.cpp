@@ -7,6 +7,7 @@
 #include "capture/unroll.h"
 #include "clock.h"
 #include "little_endian.h"
+#include "ratecodes.h"
 
 namespace quelb {
 namespace {
@@ -134,18 +135,9 @@ int32_t LaunchAndStart(LibraryState &ls, SampleStream &stream, WorkerProcedure w
 
 uint8_t ClockDivisor(uint32_t rateCode)
 {
-    switch (rateCode) {
-    case 247: return 1;
-    case 167: return 2;
-    case 127: return 3;
-    case 87: return 5;
-    case 67: return 7;
-    case 47: return 11;
-    case 37: return 15;
-    case 27: return 23;
-    case 17: return 47;
-    default: return 1;
-    }
+    constexpr int kPodClockMhz = 48;
+    const int msps = rateCode <= 255 ? numtext::rateMsps(static_cast<int>(rateCode)) : 0;
+    return static_cast<uint8_t>(msps == 0 ? 1 : kPodClockMhz / msps - 1);
 }
 
 int32_t StartLogicCapture(LibraryState &ls, CaptureLink &link, const LogicCaptureRequest &r, bool streaming)

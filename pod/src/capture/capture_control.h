@@ -33,7 +33,8 @@ bool WaitForPodReady(CaptureState &cs, CaptureLink &link);
 int32_t LaunchAndStart(LibraryState &ls, SampleStream &stream, WorkerProcedure worker,
                        std::span<const uint8_t> startBlock, CaptureLink &link);
 
-// Clock divisor d of a rate code; the pod samples at 48 MHz / (d + 1).
+// Clock divisor d of a rate code; the pod samples at 48 MHz / (d + 1). An
+// unknown code gets 1.
 uint8_t ClockDivisor(uint32_t rateCode);
 
 struct LogicCaptureRequest {

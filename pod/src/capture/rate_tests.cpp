@@ -6,13 +6,13 @@
 
 #include "clock.h"
 #include "library_state.h"
+#include "ratecodes.h"
 
 using namespace quelb;
 
 namespace {
 
 constexpr uint32_t kTestWaitMs = 5000;
-constexpr uint8_t kRatesFastestFirst[] = {247, 167, 127, 87, 67, 47, 37, 27, 17};
 
 // Temporary blocks of a rate test. A worker that could not be stopped may
 // still write into them, so they are then left allocated.
@@ -32,7 +32,7 @@ private:
 
 int32_t fastestPassing(int32_t (*test)(uint8_t))
 {
-    for (uint8_t rate : kRatesFastestFirst)
+    for (const uint8_t rate : numtext::kRateCodes) // fastest first
         if (test(rate) == rate)
             return rate;
     return 0;

@@ -344,6 +344,16 @@ TEST(CaptureStatusPercent, ClampedAndZeroBeforeTheTrigger)
     }
 }
 
+TEST(ClockDivisor, EachRateCodeGivesItsDivisorAndAnyOtherCodeOne)
+{
+    const struct { uint32_t code; uint8_t divisor; } cases[] = {
+        {247, 1}, {167, 2}, {127, 3}, {87, 5}, {67, 7},   {47, 11},        {37, 15},
+        {27, 23}, {17, 47}, {0, 1},   {99, 1}, {248, 1}, {0x100 + 17, 1}, {0xFFFFFFFFu, 1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ClockDivisor(c.code), c.divisor) << c.code;
+}
+
 TEST(StopCapture16Position, HalvedAndMovedBackInAnalogModes)
 {
     FakeLink link;

@@ -84,12 +84,23 @@ TEST(NumText, FormatsTextByPatternAndWritesHex)
 
 TEST(NumText, RateCodesGiveTheirRatesAndRoundedPeriods)
 {
-    const struct { int code; double perSecond, picoseconds; } cases[] = {
-        {247, 24e6, 41667}, {167, 16e6, 62500}, {127, 12e6, 83333}, {67, 6e6, 166667},
-        {37, 3e6, 333333},  {17, 1e6, 1e6},     {0, 0, 0},          {248, 0, 0},
+    const struct { int code, msps; double perSecond, picoseconds; } cases[] = {
+        {247, 24, 24e6, 41667}, {167, 16, 16e6, 62500}, {127, 12, 12e6, 83333}, {67, 6, 6e6, 166667},
+        {37, 3, 3e6, 333333},   {17, 1, 1e6, 1e6},      {0, 0, 0, 0},           {248, 0, 0, 0},
     };
     for (const auto &c : cases) {
+        EXPECT_EQ(rateMsps(c.code), c.msps) << c.code;
         EXPECT_EQ(samplesPerSecond(c.code), c.perSecond) << c.code;
         EXPECT_EQ(picosecondsPerSample(c.code), c.picoseconds) << c.code;
     }
+}
+
+TEST(NumText, StoredRateCodesAreOneOfTheNineOrZero)
+{
+    const struct { double stored; uint8_t code; } cases[] = {
+        {247, 247}, {127, 127}, {17, 17}, {87.4, 87}, {17.4, 17}, {88, 0}, {128, 0},
+        {5, 0},     {300, 0},   {1000, 0}, {-27, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(knownRateCode(c.stored), c.code) << c.stored;
 }

@@ -3,6 +3,7 @@
 #include "msoform.h"
 #include "msomodule.h"
 
+#include "averagedcapture.h"
 #include "numtext.h"
 #include "timetext.h"
 #include "wait.h"
@@ -11,15 +12,12 @@
 
 #include <QAction>
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <vector>
 
 namespace quelb::mso {
 
 namespace {
-
-const QString StopFirst = QStringLiteral("Stop the Oscilloscope by pressing the STOP button before calibrating");
 
 // A broken or late calibration capture is one failed attempt of these.
 constexpr int CaptureAttempts = 5;
@@ -73,32 +71,12 @@ void MsoModule::EndCalibrationCapture(const capturerun::CaptureStatusValues &)
 
 void MsoModule::RefuseWhileCapturing()
 {
-    services().messageBox(&msoForm(), StopFirst);
+    services().messageBox(&msoForm(), QString::fromLatin1(calibration::StopBeforeCalibrating));
 }
 
 uint32_t MsoModule::CaptureLimitMs(int32_t count) const
 {
     return static_cast<uint32_t>(count * display::NsPerSample(RateCode) / 1e6) + 5000;
-}
-
-MsoModule::PolledCapture MsoModule::PollCapture(uint32_t limitMs, const std::function<void()> &beforeEachRead)
-{
-    PolledCapture polled;
-    toolkit::yieldOnce();
-    const bool stopped = toolkit::waitUntil(
-        [&] {
-            if (endRequested_)
-                return true;   // the exit stopped the capture
-            if (beforeEachRead)
-                beforeEachRead();
-            capturerun::CaptureStatusValues &s = polled.last;
-            LastResult = CaptureStatus(&s.StatusBreaks, &s.StatusRunning, &s.StatusTriggered, &s.StatusStart,
-                                       &s.StatusEnd, &s.TriggerSample, &s.StatusFull);
-            return s.StatusRunning == 0 || LastResult != 0;
-        },
-        static_cast<int>(limitMs), [this] { return services().tickMs(); });
-    polled.end = endRequested_ ? PollEnd::Exit : (stopped ? PollEnd::Stopped : PollEnd::TimedOut);
-    return polled;
 }
 
 std::unique_ptr<MsoModule::CaptureHold> MsoModule::HoldForCalibrationCapture(int16_t)
@@ -129,32 +107,31 @@ std::optional<float> MsoModule::MeasureChannelAverage(int16_t channel)
     std::fill(TriggerConditions.begin(), TriggerConditions.end(), instrument::DontCare);
     BuildTriggerPatterns();
     const int32_t count = CalibrationSampleCount();
-    const uint32_t post = static_cast<uint32_t>(std::nearbyint(count + 65536.0)) & 0xFFFF0000u;
     WriteDebugLog(QStringLiteral("StartCaptur16"));
-    LastResult = StartCapture16Bit(channel, CalibrationCaptureFlags(), 0, RateCode, 2, TriggerPatterns.data(),
-                                   TriggerSteps, LogicBuffer, ScopeBuffer, static_cast<uint32_t>(count), post);
 
-    const PolledCapture polled =
-        PollCapture(CaptureLimitMs(count), [this] { WriteDebugLog(QStringLiteral("CapturStatus")); });
-    if (polled.end == PollEnd::Exit)
-        return std::nullopt;   // the exit ended the capture; the program ends
-    capturerun::CaptureStatusValues last = polled.last;
-    if (polled.end == PollEnd::TimedOut) {
-        // A pod that stopped streaming: its capture counts as a broken one.
-        last.StatusRunning = 1;
-        last.StatusBreaks = std::max<uint8_t>(last.StatusBreaks, 1);
-    } else {
-        WriteDebugLog(last.StatusRunning != 0 ? QStringLiteral("ReturnVal <> 0") : QStringLiteral("TRunning = False"));
-    }
-    if (last.StatusBreaks != 0 && BrokenCaptureFailsAverage()) {
-        StopCapture16();
-        return std::nullopt;
-    }
-    EndCalibrationCapture(last);
-    uint64_t sum = 0;
-    for (int32_t i = 0; i < count; ++i)
-        sum += static_cast<uint64_t>(ScopeData(i));
-    return static_cast<float>(static_cast<double>(sum) / count);
+    calibration::PollSeam seam;
+    seam.tickMs = [this] { return services().tickMs(); };
+    seam.yield = toolkit::yieldOnce;
+    seam.betweenReads = toolkit::yieldBriefly;
+    seam.abandoned = [this] { return endRequested_; };   // the exit stopped the capture
+    seam.beforeRead = [this] { WriteDebugLog(QStringLiteral("CapturStatus")); };
+    seam.result = [this](int32_t result) { LastResult = result; };
+    const auto end = [this](const calibration::PolledCapture &polled) {
+        const calibration::CaptureStatusReading &last = polled.last;
+        if (polled.end != calibration::PollEnd::TimedOut)
+            WriteDebugLog(last.running != 0 ? QStringLiteral("ReturnVal <> 0") : QStringLiteral("TRunning = False"));
+        if (last.podStatus != 0 && BrokenCaptureFailsAverage()) {
+            StopCapture16();
+            return false;
+        }
+        EndCalibrationCapture({last.podStatus, last.running, last.triggered, last.oldest, last.write, last.trigger,
+                               last.percent});
+        return true;
+    };
+    return calibration::MeasureAveragedCapture({static_cast<uint32_t>(channel), CalibrationCaptureFlags(), RateCode,
+                                                TriggerPatterns.data(), TriggerSteps, LogicBuffer, ScopeBuffer, count,
+                                                CaptureLimitMs(count)},
+                                               seam, end);
 }
 
 void MsoModule::GainClick()

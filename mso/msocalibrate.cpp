@@ -19,9 +19,6 @@ namespace quelb::mso {
 
 namespace {
 
-// A broken or late calibration capture is one failed attempt of these.
-constexpr int CaptureAttempts = 5;
-
 // A value as the messages show it: a single's general form, no leading blank.
 QString shown(float v)
 {
@@ -155,33 +152,30 @@ void MsoModule::GainClick()
     };
     // A loaded computer may break one capture's stream: the channel is
     // measured again, the dialogue ends only when every attempt failed.
-    auto measure = [this](int16_t channel) -> std::optional<float> {
-        for (int attempt = 0; attempt < CaptureAttempts && !endRequested_; ++attempt)
-            if (const std::optional<float> average = MeasureChannelAverage(channel))
-                return average;
-        return std::nullopt;
+    auto measure = [this](int16_t channel) {
+        std::optional<float> average;
+        calibration::RetryCalibrationStep([&] { return (average = MeasureChannelAverage(channel)).has_value(); },
+                                          {[this] { return endRequested_; }, {}, {}});
+        return average;
     };
+    const auto &channels = calibration::CalibratedChannels;
 
     float zero[2] = {};
-    const char *names[2] = {"CH1", "CH2"};
-    const int16_t codes[2] = {3, 2};
-    const uint32_t zeroAddress[2] = {104, 108};
     for (int c = 0; c < 2; ++c) {
-        services().messageBox(owner, QStringLiteral("Connect %1 to GND and press OK").arg(names[c]));
-        const std::optional<float> z = measure(codes[c]);
+        services().messageBox(owner, QStringLiteral("Connect %1 to GND and press OK").arg(channels[c].name));
+        const std::optional<float> z = measure(channels[c].code);
         if (!z)
             return failed();
         zero[c] = *z;
-        calibration::WriteCalibrationValue(zeroAddress[c], zero[c]);
-        services().messageBox(owner, QStringLiteral("%1 Offset ").arg(names[c]) + shown(zero[c]));
+        calibration::WriteCalibrationValue(channels[c].zeroCount, zero[c]);
+        services().messageBox(owner, QStringLiteral("%1 Offset ").arg(channels[c].name) + shown(zero[c]));
     }
 
     float gain[2] = {before.Ch1VoltsPerCount, before.Ch2VoltsPerCount};
-    const uint32_t gainAddress[2] = {96, 100};
     QString lastVolts;
     for (int c = 0; c < 2; ++c) {
-        services().messageBox(owner, QStringLiteral("Connect %1 to 9V source and press OK.").arg(names[c]));
-        const std::optional<float> m = measure(codes[c]);
+        services().messageBox(owner, QStringLiteral("Connect %1 to 9V source and press OK.").arg(channels[c].name));
+        const std::optional<float> m = measure(channels[c].code);
         if (!m)
             return failed();
         const QString entered = services().inputBox(owner, QStringLiteral("Enter the actual Voltage input (via multimeter)"),
@@ -192,10 +186,10 @@ void MsoModule::GainClick()
         // A gain the EEPROM cannot hold (equal readings, negative, too large)
         // is not written; the channel keeps the gain it had before.
         if (calibration::EncodeCalibrationValue(g)) {
-            calibration::WriteCalibrationValue(gainAddress[c], g);
+            calibration::WriteCalibrationValue(channels[c].voltsPerCount, g);
             gain[c] = g;
         }
-        QString text = QStringLiteral("%1 Slope ").arg(names[c]) + shown(g);
+        QString text = QStringLiteral("%1 Slope ").arg(channels[c].name) + shown(g);
         if (c == 0)
             text += QStringLiteral(" Count ") + shown(*m);
         services().messageBox(owner, text);

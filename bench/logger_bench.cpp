@@ -4,6 +4,7 @@
 // (refused at its 32768th record), and the redraw of the waveform and D-to-A
 // drawings from the arrays at zoom 1 with the centre mid-log. Then the
 // engine's tick on a simulated pod beside its library calls made alone.
+#include "averagedcapture.h"
 #include "drawing.h"
 #include "engine.h"
 #include "logfile.h"
@@ -165,7 +166,8 @@ void TickCallsAlone(uint8_t *logic, uint8_t *scope)
     for (uint32_t channel : {3u, 3u, 2u}) {
         std::array<uint8_t, 8> patterns{};
         StartCapture16Bit(channel, logger::kCaptureFlags, 0, logger::kLoggerRateCode, 2, patterns.data(), 4, logic,
-                          scope, logger::kCaptureSamples, logger::kPostTrigger);
+                          scope, logger::kCaptureSamples,
+                          calibration::AveragedPostTrigger(logger::kCaptureSamples));
         uint8_t status = 0, running = 1, triggered = 0, percent = 0;
         int32_t oldest = 0, write = 0, trigger = 0;
         while (CaptureStatus(&status, &running, &triggered, &oldest, &write, &trigger, &percent) == 0 && running)

@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include "averagedcapture.h"
 #include "logfileprocs.h"
 #include "numtext.h"
 #include "wait.h"
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <thread>
 
 namespace quelb::logger {
@@ -129,50 +131,40 @@ float LoggingEngine::SampleAnalogChannel(int16_t channel)
     if (DemoMode || ShuttingDown)
         return 0;
     if (Capturing) {
-        services_.messageBox(host_.Owner(),
-                             QStringLiteral("Stop the Oscilloscope by pressing the STOP button before calibrating"));
+        services_.messageBox(host_.Owner(), QString::fromLatin1(calibration::StopBeforeCalibrating));
         return 0;
     }
     Capturing = true;
     ChannelText = channel == 3 ? QStringLiteral("3") : QStringLiteral("2");
     std::array<uint8_t, 8> patterns{};
-    StartCapture16Bit(static_cast<uint32_t>(channel), kCaptureFlags, 0, RateCode, 2, patterns.data(), 4, LogicBuffer,
-                      ScopeBuffer, kCaptureSamples, kPostTrigger);
-
     const uint32_t samplingMs = kCaptureSamples / 4000 + 1;
-    const uint32_t start = services_.tickMs();
-    for (;;) {
-        toolkit::yieldOnce();
-        if (ShuttingDown)
-            break;
-        uint8_t status = 0, running = 0, triggered = 0, percent = 0;
-        int32_t oldest = 0, write = 0, trigger = 0;
-        const int32_t podStatus = CaptureStatus(&status, &running, &triggered, &oldest, &write, &trigger, &percent);
-        if (running == 0 || podStatus != 0 || services_.tickMs() - start > samplingMs + kCaptureGiveUpMs)
-            break;
+
+    calibration::PollSeam seam;
+    seam.tickMs = [this] { return services_.tickMs(); };
+    seam.yield = toolkit::yieldOnce;
+    seam.betweenReads = [] {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    if (ShuttingDown) {
-        Capturing = false;
-        return 0;
-    }
-    StopCaptureAndCalibrate();
-    double sum = 0;
-    for (int32_t i = 0; i < static_cast<int32_t>(kCaptureSamples); ++i)
-        sum += ScopeData(i);
+        toolkit::yieldOnce();
+    };
+    seam.abandoned = [this] { return ShuttingDown; };
+    // A broken or late capture is stopped, calibrated and averaged like a finished one.
+    const std::optional<float> mean = calibration::MeasureAveragedCapture(
+        {static_cast<uint32_t>(channel), kCaptureFlags, RateCode, patterns.data(), 4, LogicBuffer, ScopeBuffer,
+         static_cast<int32_t>(kCaptureSamples), samplingMs + kCaptureGiveUpMs},
+        seam, [this](const calibration::PolledCapture &) {
+            StopCaptureAndCalibrate();
+            return true;
+        });
     Capturing = false;
-    return static_cast<float>(sum / kCaptureSamples);
+    return mean.value_or(0);
 }
 
 void LoggingEngine::StopCaptureAndCalibrate()
 {
     StopCapture16();
-    uint8_t status = 0, running = 0, triggered = 0, percent = 0;
-    int32_t oldest = 0, write = 0, trigger = 0;
-    CaptureStatus(&status, &running, &triggered, &oldest, &write, &trigger, &percent);
-    const auto correction = calibration::CalibrateScopeArguments(Calibration, ChannelText == QLatin1String("3") ? 3 : 2);
-    while (CalibrateScope(correction.offset, correction.gain) == -1) {
-    }
+    calibration::ReadCaptureStatus();
+    calibration::CorrectAnalogSamples(
+        calibration::CalibrateScopeArguments(Calibration, ChannelText == QLatin1String("3") ? 3 : 2));
     Capturing = false;
 }
 

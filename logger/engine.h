@@ -35,7 +35,6 @@ public:
 constexpr uint8_t kLoggerRateCode = 47; // 4 Msps
 constexpr int32_t kPreferredSamples = 655360;
 constexpr uint32_t kCaptureSamples = 65536;
-constexpr uint32_t kPostTrigger = 131072;
 constexpr uint32_t kCaptureFlags = 0x40; // spike filter, step trigger
 constexpr int kTickMs = 300;
 // A capture that has not ended this long after its sampling time ends as a broken one.

@@ -3,6 +3,7 @@
 #include "msoform.h"
 #include "msomodule.h"
 
+#include "averagedcapture.h"
 #include "numtext.h"
 #include "timetext.h"
 #include "wait.h"
@@ -11,18 +12,12 @@
 
 #include <QAction>
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <vector>
 
 namespace quelb::mso {
 
 namespace {
-
-const QString StopFirst = QStringLiteral("Stop the Oscilloscope by pressing the STOP button before calibrating");
-
-// A broken or late calibration capture is one failed attempt of these.
-constexpr int CaptureAttempts = 5;
 
 // A value as the messages show it: a single's general form, no leading blank.
 QString shown(float v)
@@ -73,32 +68,12 @@ void MsoModule::EndCalibrationCapture(const capturerun::CaptureStatusValues &)
 
 void MsoModule::RefuseWhileCapturing()
 {
-    services().messageBox(&msoForm(), StopFirst);
+    services().messageBox(&msoForm(), QString::fromLatin1(calibration::StopBeforeCalibrating));
 }
 
 uint32_t MsoModule::CaptureLimitMs(int32_t count) const
 {
     return static_cast<uint32_t>(count * display::NsPerSample(RateCode) / 1e6) + 5000;
-}
-
-MsoModule::PolledCapture MsoModule::PollCapture(uint32_t limitMs, const std::function<void()> &beforeEachRead)
-{
-    PolledCapture polled;
-    toolkit::yieldOnce();
-    const bool stopped = toolkit::waitUntil(
-        [&] {
-            if (endRequested_)
-                return true;   // the exit stopped the capture
-            if (beforeEachRead)
-                beforeEachRead();
-            capturerun::CaptureStatusValues &s = polled.last;
-            LastResult = CaptureStatus(&s.StatusBreaks, &s.StatusRunning, &s.StatusTriggered, &s.StatusStart,
-                                       &s.StatusEnd, &s.TriggerSample, &s.StatusFull);
-            return s.StatusRunning == 0 || LastResult != 0;
-        },
-        static_cast<int>(limitMs), [this] { return services().tickMs(); });
-    polled.end = endRequested_ ? PollEnd::Exit : (stopped ? PollEnd::Stopped : PollEnd::TimedOut);
-    return polled;
 }
 
 std::unique_ptr<MsoModule::CaptureHold> MsoModule::HoldForCalibrationCapture(int16_t)
@@ -129,32 +104,31 @@ std::optional<float> MsoModule::MeasureChannelAverage(int16_t channel)
     std::fill(TriggerConditions.begin(), TriggerConditions.end(), instrument::DontCare);
     BuildTriggerPatterns();
     const int32_t count = CalibrationSampleCount();
-    const uint32_t post = static_cast<uint32_t>(std::nearbyint(count + 65536.0)) & 0xFFFF0000u;
     WriteDebugLog(QStringLiteral("StartCaptur16"));
-    LastResult = StartCapture16Bit(channel, CalibrationCaptureFlags(), 0, RateCode, 2, TriggerPatterns.data(),
-                                   TriggerSteps, LogicBuffer, ScopeBuffer, static_cast<uint32_t>(count), post);
 
-    const PolledCapture polled =
-        PollCapture(CaptureLimitMs(count), [this] { WriteDebugLog(QStringLiteral("CapturStatus")); });
-    if (polled.end == PollEnd::Exit)
-        return std::nullopt;   // the exit ended the capture; the program ends
-    capturerun::CaptureStatusValues last = polled.last;
-    if (polled.end == PollEnd::TimedOut) {
-        // A pod that stopped streaming: its capture counts as a broken one.
-        last.StatusRunning = 1;
-        last.StatusBreaks = std::max<uint8_t>(last.StatusBreaks, 1);
-    } else {
-        WriteDebugLog(last.StatusRunning != 0 ? QStringLiteral("ReturnVal <> 0") : QStringLiteral("TRunning = False"));
-    }
-    if (last.StatusBreaks != 0 && BrokenCaptureFailsAverage()) {
-        StopCapture16();
-        return std::nullopt;
-    }
-    EndCalibrationCapture(last);
-    uint64_t sum = 0;
-    for (int32_t i = 0; i < count; ++i)
-        sum += static_cast<uint64_t>(ScopeData(i));
-    return static_cast<float>(static_cast<double>(sum) / count);
+    calibration::PollSeam seam;
+    seam.tickMs = [this] { return services().tickMs(); };
+    seam.yield = toolkit::yieldOnce;
+    seam.betweenReads = toolkit::yieldBriefly;
+    seam.abandoned = [this] { return endRequested_; };   // the exit stopped the capture
+    seam.beforeRead = [this] { WriteDebugLog(QStringLiteral("CapturStatus")); };
+    seam.result = [this](int32_t result) { LastResult = result; };
+    const auto end = [this](const calibration::PolledCapture &polled) {
+        const calibration::CaptureStatusReading &last = polled.last;
+        if (polled.end != calibration::PollEnd::TimedOut)
+            WriteDebugLog(last.running != 0 ? QStringLiteral("ReturnVal <> 0") : QStringLiteral("TRunning = False"));
+        if (last.podStatus != 0 && BrokenCaptureFailsAverage()) {
+            StopCapture16();
+            return false;
+        }
+        EndCalibrationCapture({last.podStatus, last.running, last.triggered, last.oldest, last.write, last.trigger,
+                               last.percent});
+        return true;
+    };
+    return calibration::MeasureAveragedCapture({static_cast<uint32_t>(channel), CalibrationCaptureFlags(), RateCode,
+                                                TriggerPatterns.data(), TriggerSteps, LogicBuffer, ScopeBuffer, count,
+                                                CaptureLimitMs(count)},
+                                               seam, end);
 }
 
 void MsoModule::GainClick()
@@ -178,33 +152,30 @@ void MsoModule::GainClick()
     };
     // A loaded computer may break one capture's stream: the channel is
     // measured again, the dialogue ends only when every attempt failed.
-    auto measure = [this](int16_t channel) -> std::optional<float> {
-        for (int attempt = 0; attempt < CaptureAttempts && !endRequested_; ++attempt)
-            if (const std::optional<float> average = MeasureChannelAverage(channel))
-                return average;
-        return std::nullopt;
+    auto measure = [this](int16_t channel) {
+        std::optional<float> average;
+        calibration::RetryCalibrationStep([&] { return (average = MeasureChannelAverage(channel)).has_value(); },
+                                          {[this] { return endRequested_; }, {}, {}});
+        return average;
     };
+    const auto &channels = calibration::CalibratedChannels;
 
     float zero[2] = {};
-    const char *names[2] = {"CH1", "CH2"};
-    const int16_t codes[2] = {3, 2};
-    const uint32_t zeroAddress[2] = {104, 108};
     for (int c = 0; c < 2; ++c) {
-        services().messageBox(owner, QStringLiteral("Connect %1 to GND and press OK").arg(names[c]));
-        const std::optional<float> z = measure(codes[c]);
+        services().messageBox(owner, QStringLiteral("Connect %1 to GND and press OK").arg(channels[c].name));
+        const std::optional<float> z = measure(channels[c].code);
         if (!z)
             return failed();
         zero[c] = *z;
-        calibration::WriteCalibrationValue(zeroAddress[c], zero[c]);
-        services().messageBox(owner, QStringLiteral("%1 Offset ").arg(names[c]) + shown(zero[c]));
+        calibration::WriteCalibrationValue(channels[c].zeroCount, zero[c]);
+        services().messageBox(owner, QStringLiteral("%1 Offset ").arg(channels[c].name) + shown(zero[c]));
     }
 
     float gain[2] = {before.Ch1VoltsPerCount, before.Ch2VoltsPerCount};
-    const uint32_t gainAddress[2] = {96, 100};
     QString lastVolts;
     for (int c = 0; c < 2; ++c) {
-        services().messageBox(owner, QStringLiteral("Connect %1 to 9V source and press OK.").arg(names[c]));
-        const std::optional<float> m = measure(codes[c]);
+        services().messageBox(owner, QStringLiteral("Connect %1 to 9V source and press OK.").arg(channels[c].name));
+        const std::optional<float> m = measure(channels[c].code);
         if (!m)
             return failed();
         const QString entered = services().inputBox(owner, QStringLiteral("Enter the actual Voltage input (via multimeter)"),
@@ -215,10 +186,10 @@ void MsoModule::GainClick()
         // A gain the EEPROM cannot hold (equal readings, negative, too large)
         // is not written; the channel keeps the gain it had before.
         if (calibration::EncodeCalibrationValue(g)) {
-            calibration::WriteCalibrationValue(gainAddress[c], g);
+            calibration::WriteCalibrationValue(channels[c].voltsPerCount, g);
             gain[c] = g;
         }
-        QString text = QStringLiteral("%1 Slope ").arg(names[c]) + shown(g);
+        QString text = QStringLiteral("%1 Slope ").arg(channels[c].name) + shown(g);
         if (c == 0)
             text += QStringLiteral(" Count ") + shown(*m);
         services().messageBox(owner, text);

@@ -1,6 +1,7 @@
 #include "msocapture.h"
 
 #include "analogscale.h"
+#include "averagedcapture.h"
 #include "controls.h"
 #include "msoform.h"
 #include "msomodule.h"
@@ -81,11 +82,7 @@ int32_t MixedSignalEngine::ValidSamples(const CaptureStatusValues &status, int32
 
 void MixedSignalEngine::Finish()
 {
-    // The library works in slices of one timer tick and makes progress on
-    // every call, so the loop ends.
-    const calibration::ScopeCorrection c = module_.ChannelCorrection();
-    while (CalibrateScope(c.offset, c.gain) == -1) {
-    }
+    calibration::CorrectAnalogSamples(module_.ChannelCorrection());
 }
 
 MsoCaptureView::MsoCaptureView(MsoModule &module, MsoForm &form)

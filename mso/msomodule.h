@@ -11,7 +11,6 @@
 
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -196,17 +195,6 @@ protected:
     void FallBackToDemo();
     // The box that refuses a measurement while a capture runs.
     void RefuseWhileCapturing();
-    // How a capture a measurement polls ended.
-    enum class PollEnd { Stopped, TimedOut, Exit };
-    struct PolledCapture {
-        PollEnd end = PollEnd::Stopped;
-        capturerun::CaptureStatusValues last;   // the status as last read
-    };
-    // Reads the running capture's status about every millisecond, the window
-    // running first and in between, until it stopped or the pod reported an error,
-    // until limitMs passed, or until the program ends; beforeEachRead runs
-    // before every read.
-    PolledCapture PollCapture(uint32_t limitMs, const std::function<void()> &beforeEachRead = {});
     // A capture of `count` samples at RateCode is given up after its own
     // duration and 5 s.
     uint32_t CaptureLimitMs(int32_t count) const;

@@ -16,8 +16,6 @@ namespace quelb::scope {
 
 namespace {
 
-constexpr int Attempts = 5;
-
 // A number as the setting and the input box show it: no leading blank.
 QString plain(double value)
 {
@@ -69,41 +67,30 @@ void ScopeModule::GainClick()
     // A step measures until its value is kept, at most five times; a
     // measurement that failed (broken, too slow) counts as an attempt.
     const auto step = [this](const std::function<bool()> &attempt, bool pauseAfter) {
-        for (int i = 0; i < Attempts; ++i) {
-            if (EndRequested())
-                return false;
-            if (attempt()) {
-                if (pauseAfter)
-                    Delay(100);
-                return true;
-            }
-            Delay(100);
-        }
-        return false;
+        const auto pause = [this] { Delay(100); };
+        return calibration::RetryCalibrationStep(
+            attempt, {[this] { return EndRequested(); }, pause, pauseAfter ? pause : std::function<void()>{}});
     };
     const auto failed = [this, owner](const char *channel) {
         if (!EndRequested())
             services().messageBox(owner, QString::fromLatin1(channel) + QStringLiteral(" Failed Calibration."));
     };
+    const auto &channels = calibration::CalibratedChannels;
 
     float zero[2] = {};
-    const int16_t codes[2] = {3, 2};
-    const calibration::EepromCalibrationMap zeroSlot[2] = {calibration::EepromCalibrationMap::Ch1ZeroCount,
-                                                           calibration::EepromCalibrationMap::Ch2ZeroCount};
-    const char *names[2] = {"CH1", "CH2"};
     for (int c = 0; c < 2; ++c) {
         const bool kept = step(
             [&] {
-                const std::optional<float> z = MeasureChannelAverage(codes[c]);
+                const std::optional<float> z = MeasureChannelAverage(channels[c].code);
                 if (!z || !CalibrationZeroAccepted(*z))
                     return false;
                 zero[c] = *z;
-                calibration::WriteCalibrationValue(zeroSlot[c], zero[c]);
+                calibration::WriteCalibrationValue(channels[c].zeroCount, zero[c]);
                 return true;
             },
             c == 0);
         if (!kept)
-            return failed(names[c]);
+            return failed(channels[c].name);
     }
 
     const QString answer = services().inputBox(
@@ -112,12 +99,10 @@ void ScopeModule::GainClick()
                        "multimeter) here"),
         QString(), plain(CalReferenceVolts));
     float gain[2] = {};
-    const calibration::EepromCalibrationMap gainSlot[2] = {calibration::EepromCalibrationMap::Ch1VoltsPerCount,
-                                                           calibration::EepromCalibrationMap::Ch2VoltsPerCount};
     for (int c = 0; c < 2; ++c) {
         const bool kept = step(
             [&] {
-                const std::optional<float> reading = MeasureChannelAverage(codes[c]);
+                const std::optional<float> reading = MeasureChannelAverage(channels[c].code);
                 const double r = numtext::val(answer.toStdString());
                 if (c == 0) {
                     // The typed voltage is kept whatever the attempt gives.
@@ -128,12 +113,12 @@ void ScopeModule::GainClick()
                 if (!g)
                     return false;
                 gain[c] = *g;
-                calibration::WriteCalibrationValue(gainSlot[c], gain[c]);
+                calibration::WriteCalibrationValue(channels[c].voltsPerCount, gain[c]);
                 return true;
             },
             c == 0);
         if (!kept)
-            return failed(names[c]);
+            return failed(channels[c].name);
     }
     Calibration.Ch1ZeroCount = zero[0];
     Calibration.Ch2ZeroCount = zero[1];

@@ -97,6 +97,22 @@ CalibrationValues LoadCalibration(bool demoMode)
     return values;
 }
 
+bool RetryCalibrationStep(const std::function<bool()> &attempt, const StepRetry &retry)
+{
+    for (int i = 0; i < StepAttempts; ++i) {
+        if (retry.givenUp())
+            return false;
+        if (attempt()) {
+            if (retry.pauseAfterSuccess)
+                retry.pauseAfterSuccess();
+            return true;
+        }
+        if (retry.pauseAfterFailure)
+            retry.pauseAfterFailure();
+    }
+    return false;
+}
+
 ScopeCorrection CalibrateScopeArguments(const CalibrationValues &values, int channelCode)
 {
     const bool ch1 = channelCode == 3;

@@ -5,6 +5,7 @@
 // captures with `CalibrateScopeArguments`.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace quelb::calibration {
@@ -52,6 +53,33 @@ int32_t WriteCalibrationValue(EepromCalibrationMap slot, float value);
 // zero, CH2 zero, each one outside its range replaced by its default and the
 // default written back to the pod at once.
 CalibrationValues LoadCalibration(bool demoMode);
+
+// The channels as the calibration dialogues take them, CH1 first: the name
+// they show, the channel code of a capture and where its values are stored.
+struct CalibratedChannel {
+    const char *name;
+    int16_t code;
+    EepromCalibrationMap zeroCount;
+    EepromCalibrationMap voltsPerCount;
+};
+inline constexpr std::array<CalibratedChannel, 2> CalibratedChannels{{
+    {"CH1", 3, EepromCalibrationMap::Ch1ZeroCount, EepromCalibrationMap::Ch1VoltsPerCount},
+    {"CH2", 2, EepromCalibrationMap::Ch2ZeroCount, EepromCalibrationMap::Ch2VoltsPerCount},
+}};
+
+// A step of a calibration dialogue (one value measured and kept) is tried at
+// most this often: a measurement that failed counts as one attempt.
+constexpr int StepAttempts = 5;
+
+// What a step does around its attempts.
+struct StepRetry {
+    std::function<bool()> givenUp;             // the program ends: no further attempt
+    std::function<void()> pauseAfterFailure;   // optional, also after the last one
+    std::function<void()> pauseAfterSuccess;   // optional
+};
+// Runs `attempt` until it keeps its value, at most StepAttempts times; false
+// when every attempt failed or the program ended first.
+bool RetryCalibrationStep(const std::function<bool()> &attempt, const StepRetry &retry);
 
 // The channel's values as `CalibrateScope` takes them (20 fraction bits,
 // rounded down): channel code 3 is CH1, any other code CH2.

@@ -17,6 +17,13 @@ void yieldOnce()
     QCoreApplication::processEvents();
 }
 
+void yieldBriefly()
+{
+    QEventLoop loop;
+    QTimer::singleShot(1, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 void waitMs(int ms, const std::function<uint32_t()> &tick)
 {
     if (ms <= 0)
@@ -38,9 +45,7 @@ bool waitUntil(const std::function<bool()> &done, int limitMs, const std::functi
     while (!done()) {
         if (limitMs >= 0 && tick() - start >= static_cast<uint32_t>(limitMs))
             return done();
-        QEventLoop loop;
-        QTimer::singleShot(1, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
+        yieldBriefly();
     }
     return true;
 }

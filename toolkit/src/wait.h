@@ -11,6 +11,9 @@ namespace quelb::toolkit {
 // Processes the pending events once.
 void yieldOnce();
 
+// Runs the event loop for about a millisecond: a poll's pause between reads.
+void yieldBriefly();
+
 // Runs the event loop until tick() has advanced by ms milliseconds (a 32-bit
 // tick that may wrap). ms <= 0 returns at once without yielding.
 void waitMs(int ms, const std::function<uint32_t()> &tick);

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 using namespace quelb::calibration;
 using Bytes = std::array<uint8_t, 4>;
@@ -79,6 +80,48 @@ TEST(CalibrationFormat, ScopeCorrectionTakesTheChannelsValuesWithTwentyFractionB
         const ScopeCorrection ch2 = CalibrateScopeArguments(values, other);
         EXPECT_EQ(ch2.offset, static_cast<uint32_t>(127.3f * 1048576.0f));
         EXPECT_EQ(ch2.gain, static_cast<uint32_t>(0.0775f * 1048576.0f));
+    }
+}
+
+TEST(CalibrationStep, TriesUntilKeptAtMostFiveTimesWithItsPauses)
+{
+    // The log: 'a' an attempt, '+' kept or '-' not, 'F' and 'S' the pauses
+    // after a failure and after a success.
+    struct Case {
+        const char *what;
+        int keptAt;        // the attempt that keeps its value; 0 none
+        int givenUpAfter;  // the program ends after this many attempts; -1 never
+        bool kept;
+        const char *log;
+    };
+    const Case cases[] = {
+        {"kept at once", 1, -1, true, "a+S"},
+        {"kept at the third", 3, -1, true, "a-Fa-Fa+S"},
+        {"kept at the fifth", 5, -1, true, "a-Fa-Fa-Fa-Fa+S"},
+        {"never kept: five attempts", 0, -1, false, "a-Fa-Fa-Fa-Fa-F"},
+        {"the program ends after two", 3, 2, false, "a-Fa-F"},
+        {"the program ended before", 1, 0, false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string log;
+        int attempts = 0;
+        const auto attempt = [&] {
+            const bool kept = ++attempts == c.keptAt;
+            log += kept ? "a+" : "a-";
+            return kept;
+        };
+        const auto givenUp = [&] { return attempts == c.givenUpAfter; };
+        EXPECT_EQ(RetryCalibrationStep(attempt, {givenUp, [&] { log += 'F'; }, [&] { log += 'S'; }}), c.kept);
+        EXPECT_EQ(log, c.log);
+
+        // Without pauses the same attempts.
+        log.clear();
+        attempts = 0;
+        EXPECT_EQ(RetryCalibrationStep(attempt, {givenUp, {}, {}}), c.kept);
+        std::string bare = c.log;
+        std::erase_if(bare, [](char ch) { return ch == 'F' || ch == 'S'; });
+        EXPECT_EQ(log, bare);
     }
 }
 

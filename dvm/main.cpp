@@ -2,30 +2,22 @@
 // window loads (pod search, buffers, calibration) and the meter runs.
 #include "dvmform.h"
 #include "dvmmodule.h"
-#include "frmsplash.h"
-#include "services.h"
+#include "programstart.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("quelbqvdvm"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quelb QV Digital Voltmeter"));
-    QApplication::setApplicationVersion(QStringLiteral(QUELB_VERSION));
-
-    const auto services = quelb::toolkit::makeQtServices();
-    quelb::dvm::DvmModule module(*services);
+    const quelb::programwindows::ProgramStart start({QStringLiteral("quelbqvdvm"),
+                                                     QStringLiteral("Quelb QV Digital Voltmeter"),
+                                                     QStringLiteral(QUELB_VERSION)});
+    quelb::dvm::DvmModule module(start.services());
     quelb::dvm::DvmForm form(module);
-    quelb::programwindows::frmSplash splash({{QStringLiteral("Quelb QV"), 36},
-                                       {QStringLiteral("Mixed Signal"), 24},
-                                       {QStringLiteral("Oscilloscope"), 24},
-                                       {QStringLiteral("Logic Analyzer"), 24}});
-    splash.Load(
-        [&form]() -> QWidget * {
-            form.Load();
-            return &form;
-        },
-        [&module] { module.Delay(1000); });
+    start.LoadMainWindow({{QStringLiteral("Quelb QV"), 36},
+                          {QStringLiteral("Mixed Signal"), 24},
+                          {QStringLiteral("Oscilloscope"), 24},
+                          {QStringLiteral("Logic Analyzer"), 24}},
+                         form, [&form] { form.Load(); }, [&module] { module.Delay(1000); });
     return QApplication::exec();
 }

@@ -266,13 +266,18 @@ void Form1::wireNavigation()
     connect(SaveAsMenu, &QAction::triggered, this, [m] { m->SaveCaptureFile(); });
     connect(Command18, &QPushButton::clicked, this, [m] { m->OpenCaptureFile(); });
     connect(OpenMenu, &QAction::triggered, this, [m] { m->OpenCaptureFile(); });
-    connect(Command17, &QPushButton::clicked, this, [m] { m->PrintFormImage(); });
+    connect(Command17, &QPushButton::clicked, this, [this] { PrintButtonClick(); });
     connect(PrintMenu, &QAction::triggered, this, [m] { m->PrintMenuClick(); });
 }
 
 void Form1::RedrawScreen()
 {
     module_.RefreshDisplay();
+}
+
+void Form1::PrintButtonClick()
+{
+    module_.PrintFormImage();
 }
 
 void Form1::applySizeRules()

@@ -117,6 +117,8 @@ protected:
     WJModule &module() const { return module_; }
     // The window's size rules after a change of its size or state.
     virtual void applySizeRules();
+    // The File Control frame's Print button: prints the window.
+    virtual void PrintButtonClick();
 
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

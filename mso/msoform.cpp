@@ -252,8 +252,6 @@ MsoForm::MsoForm(MsoModule &module) : Form1(module, CaptureParts::None), mso_(mo
 
     MenuText = new QAction(QStringLiteral("Exort To Text File"), this);
     menuOf(PrintMenu)->insertAction(PrintMenu, MenuText);
-    // This program's Print button has no handler; File > Print prints.
-    disconnect(Command17, &QPushButton::clicked, nullptr, nullptr);
 
     // The View menu: no PS/2 decoder, the older low-speed USB window.
     USBDecode->setText(QStringLiteral("Low-Speed USB Decoder"));

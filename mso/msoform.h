@@ -48,6 +48,8 @@ public:
 
 protected:
     void applySizeRules() override;
+    // This program's Print button has no handler; File > Print prints.
+    void PrintButtonClick() override {}
     // The window's width beside the traces, in twips.
     virtual int TraceMargin() const;
 

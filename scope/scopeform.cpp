@@ -82,8 +82,6 @@ ScopeForm::ScopeForm(ScopeModule &module) : MsoForm(module), scope_(module)
     connect(Command22, &QPushButton::clicked, this, [m] { m->Command22Click(); });
     connect(Command23, &QPushButton::clicked, this, [m] { m->Command23Click(); });
     connect(AutoMode, &QRadioButton::clicked, this, [m] { m->AutoModeClick(); });
-    // The File Control frame's Print button prints here.
-    connect(Command17, &QPushButton::clicked, this, [m] { m->PrintFormImage(); });
     connect(SaveRef, &QAction::triggered, this, [m] { m->SaveRefClick(); });
     // The click sets the check mark itself.
     connect(ShowRef, &QAction::triggered, this, [this, m] {
@@ -160,6 +158,11 @@ void ScopeForm::applySizeRules()
 {
     scope_.ResizeHold();
     MsoForm::applySizeRules();
+}
+
+void ScopeForm::PrintButtonClick()
+{
+    scope_.PrintFormImage();
 }
 
 int ScopeForm::TraceMargin() const

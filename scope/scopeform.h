@@ -34,6 +34,8 @@ public:
 
 protected:
     void applySizeRules() override;
+    // The File Control frame's Print button prints here.
+    void PrintButtonClick() override;
     int TraceMargin() const override;
 
 private:

@@ -46,7 +46,7 @@ public:
     double SecondsPerDiv = 2e-6;
     uint8_t TraceMinCount = 255, TraceMaxCount = 0;
 
-    // ---- acquisition cycle ----
+    // ---- acquisition cycle (scopecapture.cpp) ----
     void Acquire_Click();
     void EndCapture();
     void HoldCaptureForChange();

@@ -2,9 +2,7 @@
 // loads (pod search, speed test, buffer), then the main window runs.
 #include "decoderwindows.h"
 #include "form1.h"
-#include "frmsplash.h"
-#include "helpscreen.h"
-#include "services.h"
+#include "programstart.h"
 #include "wjmodule.h"
 
 #include <QApplication>
@@ -12,23 +10,14 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("quelbqvla"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quelb QV Logic Analyzer"));
-    QApplication::setApplicationVersion(QStringLiteral(QUELB_VERSION));
-
-    const auto services = quelb::toolkit::makeQtServices();
-    quelb::instrument::WJModule module(*services, QStringLiteral("quelbqvla"));
+    const quelb::programwindows::ProgramStart start(
+        {QStringLiteral("quelbqvla"), QStringLiteral("Quelb QV Logic Analyzer"), QStringLiteral(QUELB_VERSION)});
+    quelb::instrument::WJModule module(start.services(), QStringLiteral("quelbqvla"));
     quelb::instrument::Form1 form(module);
-    form.HelpScreen->setFactory([&services, &form]() -> QWidget * {
-        return new quelb::programwindows::HelpScreen(*services, QStringLiteral("Quelb QV Logic Analyzer Help"),
-                                               QStringLiteral("qvlogic.wmv"),
-                                               QVersionNumber::fromString(QStringLiteral(QUELB_VERSION)), &form);
-    });
+    start.InstallHelp(*form.HelpScreen, QStringLiteral("Quelb QV Logic Analyzer Help"), QStringLiteral("qvlogic.wmv"),
+                      &form);
     quelb::decoders::installDecoderWindows(form, module);
-    quelb::programwindows::frmSplash splash({{QStringLiteral("Quelb QV"), 36}, {QStringLiteral("Logic Analyzer"), 20.25}});
-    splash.Load([&form]() -> QWidget * {
-        form.Load();
-        return &form;
-    });
+    start.LoadMainWindow({{QStringLiteral("Quelb QV"), 36}, {QStringLiteral("Logic Analyzer"), 20.25}}, form,
+                         [&form] { form.Load(); });
     return QApplication::exec();
 }

@@ -63,7 +63,6 @@ public:
     int StartUps = 0;                    // start-ups begun (the watch must not nest them)
 
     // ---- procedures ----
-    void InitializeInstrument() override;
     void RunSpeedTest() override;
     // Ends the program, stopping a running capture first.
     void EndProgram() override;
@@ -83,6 +82,8 @@ public:
     // ---- handlers ----
     virtual void Timer2Timer();          // the pod watch
     virtual void Command20Click();       // the EEPROM dump
+    // The shared size list after the hold and the end of a capture a new
+    // size must not run beside.
     void SizeListClick() override;
     void InternalCLKClick() override;
     void TrigClick(int index) override;
@@ -119,8 +120,8 @@ public:
     virtual void GainClick();
     // A calibration capture is being polled (no other pod activity meanwhile).
     bool CalibrationCapturing() const { return calibrationCapture_; }
-    // A capture of either kind writes the buffers: nothing may read or free them.
-    bool CaptureWritesBuffers() const { return Capturing || calibrationCapture_; }
+    // A capture of either kind writes the buffers.
+    bool CaptureWritesBuffers() const override { return Capturing || calibrationCapture_; }
     // File > "Exort To Text File": the samples between the time cursors.
     virtual void ExportCaptureText();
 
@@ -179,14 +180,20 @@ protected:
     QString SizeEntryText(int entry) const override;
     int TriggerButtonCount() const override;
     void PaintTriggerButton(int index) override;
-    // The start-up's rate and buffer size: the stored ones (the speed test
-    // first when none was measured), the size within MaxSamples.
-    virtual void ChooseRateAndSize();
+    // The start-up: the analog state reset, the pod lamp, stored rate codes
+    // only of the nine rates, the buffer pair's third of the library's
+    // largest buffer and the stored size in whole blocks, no clock buttons,
+    // then the calibration, the knobs and CH1 before the start-up is done.
+    void BeginStartUp() override;
+    void ShowStartPod() override;
+    uint8_t StoredRateCode(double stored) const override;
+    int32_t MaxSamplesOf(uint32_t maxBufferSize) const override;
+    void MakeStartBuffer() override;
+    void ResetStartControls() override;
+    void FinishStartUp() override;
     // The rates the speed test tries, fastest first.
     virtual std::span<const SpeedStep> SpeedTestSteps() const { return SpeedSteps; }
     bool SpeedTestRunning() const { return speedTestRunning_; }
-    // Samples of the size list's entry `index` (from 0).
-    virtual int32_t SizeEntrySamples(int index) const;
     // Ends a running capture that a change must not run beside (new buffers,
     // another pod); here the capture keeps running and the change is refused.
     virtual void EndCaptureForChange() {}
@@ -211,8 +218,9 @@ protected:
     // duration and 5 s.
     uint32_t CaptureLimitMs(int32_t count) const;
     bool EndRequested() const { return endRequested_; }
-    // Makes the buffer pair of NumberOfSamples; a refusal means demo mode.
-    void MakeBuffers();
+    // Makes the buffer pair of NumberOfSamples in place of the old one; a
+    // refusal means demo mode.
+    bool MakeSampleBuffer() override;
     void FreeBuffers();
     void ShowPodLamp(bool podOpen);
     // Channel 1 (code "3") or 2 (code "2"): selecting one clears the analog

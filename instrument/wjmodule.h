@@ -107,7 +107,7 @@ public:
     // Scroll buttons; direction -1 "<", +1 ">". The press moves 50 steps'
     // worth; a tick false when it changed nothing (start out of range).
     virtual void ScrollPress(int direction);
-    virtual bool ScrollTick(int direction, int step);
+    bool ScrollTick(int direction, int step);
     // Cursor strip: the left button places X, any other O.
     virtual void XWindowMouseDown(int button, double x);
     virtual void XWindowMouseMove(double x);
@@ -125,7 +125,7 @@ public:
     virtual void OpenCaptureFile();
     void PrintFormImage();
     virtual void PrintMenuClick();
-    // index 0..7: SignalLabel(index); 8: the ninth label of a program that has one.
+    // Renames SignalLabel(index), index 0..7.
     void SignalLabelClick(int index);
 
 protected:
@@ -174,8 +174,8 @@ protected:
     // The release of an undragged press: left zooms in, right (without the
     // middle button) out, around the centre of the view.
     virtual void ClickZoom(int button, double x);
-    // The label renamed by SignalLabelClick(index).
-    virtual QLabel *SignalLabelOf(int index) const;
+    // The label renamed by SignalLabelClick(index); none outside SignalLabel.
+    QLabel *SignalLabelOf(int index) const;
     // Selects the pod list entry of a pod id from a file and opens that pod;
     // id 0 and ids not listed leave the pod alone. False when the rest of
     // the file is not to be restored.

@@ -67,12 +67,12 @@ public:
     // Ends the program, stopping a running capture first.
     void EndProgram() override;
     void RefreshDisplay() override;
-    virtual void InitVoltsKnob();
-    virtual void InitTimebaseKnob();
-    virtual void DrawVoltsKnob(int index);
-    virtual void DrawTimebaseKnob(int index);
+    void InitVoltsKnob();
+    void InitTimebaseKnob();
+    void DrawVoltsKnob(int index);
+    void DrawTimebaseKnob(int index);
     virtual void SetTimebase(int index);
-    virtual void PlayClickSound();
+    void PlayClickSound();
     // The channel's calibration as CalibrateScope takes it.
     calibration::ScopeCorrection ChannelCorrection() const;
     // Before a setting changes: the oscilloscope pauses its repeated
@@ -80,8 +80,8 @@ public:
     virtual void HoldForChange() {}
 
     // ---- handlers ----
-    virtual void Timer2Timer();          // the pod watch
-    virtual void Command20Click();       // the EEPROM dump
+    void Timer2Timer();          // the pod watch
+    void Command20Click();       // the EEPROM dump
     // The shared size list after the hold and the end of a capture a new
     // size must not run beside.
     void SizeListClick() override;
@@ -89,11 +89,11 @@ public:
     void TrigClick(int index) override;
     virtual void Ch1OffsetChange();
     virtual void VScroll1Change();
-    virtual void Command15Click();       // CH1
-    virtual void Command19Click();       // CH2
-    virtual void Command11Click();       // Y cursors on/off
-    virtual void Command6Click();        // centre on Y1
-    virtual void Command10Click();       // centre on Y2
+    void Command15Click();       // CH1
+    void Command19Click();       // CH2
+    void Command11Click();       // Y cursors on/off
+    void Command6Click();        // centre on Y1
+    void Command10Click();       // centre on Y2
     virtual void YWindowMouseDown(int button, double y);
     virtual void YWindowMouseMove(double y);
     // Zoom In and Zoom Out step the seconds/division knob.
@@ -155,12 +155,12 @@ protected:
     void InstaMeasure(int index, double x) override;
     // Byte mode over Wave(8): ticks in the logic traces, the byte printed in
     // Wave(8). Width, frequency and period have no signal there: nothing.
-    virtual void InstaMeasureAnalog(double x);
+    void InstaMeasureAnalog(double x);
     // Over Wave(8) the vertical drag first, then the pan over any trace.
     void DragWave(int index, double x, double y) override;
     // Moves the trace position Ch1Offset with the pointer, by whole tenths of
     // a volt and never onto its ends; false when no step was due.
-    virtual bool DragTraceVertically(double y);
+    bool DragTraceVertically(double y);
     // Zooms by the knob keeping the clicked sample under the pointer, with
     // one redraw at the end.
     void ClickZoom(int button, double x) override;

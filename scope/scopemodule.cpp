@@ -3,6 +3,7 @@
 #include "analogscale.h"
 #include "colors.h"
 #include "controls.h"
+#include "numbertext.h"
 #include "numtext.h"
 #include "scopeform.h"
 #include "scoperules.h"
@@ -21,12 +22,9 @@ using capturerun::Blue;
 using capturerun::Cyan;
 using capturerun::Green;
 using capturerun::Red;
+using toolkit::numberText;
 
 namespace {
-QString number(double value)
-{
-    return QString::fromStdString(numtext::str(value));
-}
 constexpr uint8_t Rise = instrument::TriggerCondition::Rise;
 constexpr uint8_t Fall = instrument::TriggerCondition::Fall;
 
@@ -71,7 +69,7 @@ void ScopeModule::Acquire_Click()
     f.Acquisition.Command1->setEnabled(false);
     f.Timer3.start();
     log("Acquire_Click:A");
-    ACL = number(GetActualCaptureLength());
+    ACL = numberText(GetActualCaptureLength());
     if (Capturing) {
         f.Acquisition.Command1->setText(QStringLiteral("Run"));
         f.Timer1.stop();
@@ -164,7 +162,7 @@ void ScopeModule::EndCapture()
     f.Timer1.stop();
     drawProgress(1.0);
     SetStatus(Red, QStringLiteral("Stopped"));
-    ACL = number(GetActualCaptureLength());
+    ACL = numberText(GetActualCaptureLength());
 
     const BrokenCaptureStep step =
         NextBrokenCount(BrokenCaptureCount, CaptureState.StatusRunning != 0 && CaptureState.StatusBreaks != 0);

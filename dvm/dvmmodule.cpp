@@ -6,7 +6,6 @@
 #include "msoform.h"
 #include "numbertext.h"
 #include "numtext.h"
-#include "startuprules.h"
 #include "wait.h"
 
 #include <quelbpod/quelbpod.h>
@@ -29,21 +28,23 @@ DvmModule::DvmModule(toolkit::Services &services)
 {
 }
 
-void DvmModule::ChooseRateAndSize()
+void DvmModule::ChooseStartRate()
 {
-    // The stored values are read, but a meter always reads at 1 Msps from
-    // the same buffer size, and never runs the speed test.
-    RateCode = numtext::knownRateCode(settings().readNumber(QStringLiteral("Rate"), QStringLiteral("0")));
-    MaxRateCode = numtext::knownRateCode(settings().readNumber(QStringLiteral("MaxRate"), QStringLiteral("0")));
+    // A meter always reads at 1 Msps and never runs the speed test; the
+    // stored fastest rate still limits the rate list.
+    MaxRateCode = StoredRateCode(settings().readNumber(QStringLiteral("MaxRate"), QStringLiteral("0")));
     RateCode = MeterRateCode;
-    settings().readNumber(QStringLiteral("NumberOfSamples"), QStringLiteral("1048576"));
-    MaxSamples = mso::MsoMaxSamples(GetMaxBufferSize());
-    NumberOfSamples = std::min(MeterBufferSamples, MaxSamples);
 }
 
-void DvmModule::InitializeInstrument()
+void DvmModule::MakeStartBuffer()
 {
-    MsoModule::InitializeInstrument();
+    // The same buffer size whatever is stored.
+    NumberOfSamples = std::min(MeterBufferSamples, MaxSamples);
+    MakeSampleBuffer();
+}
+
+void DvmModule::StartUpDone()
+{
     meterForm().Timer4.start();
 }
 

@@ -35,7 +35,6 @@ public:
     // What the reading boxes and the hidden duration box show.
     QString Ch1Text, Ch2Text, DurText;
 
-    void InitializeInstrument() override;
     void EndProgram() override;
 
     // ---- handlers ----
@@ -47,7 +46,11 @@ public:
     void MenuTextClick();
 
 protected:
-    void ChooseRateAndSize() override;
+    // The start-up: 1 Msps and MeterBufferSamples whatever is stored, no
+    // speed test; the meter tick starts once it is done.
+    void ChooseStartRate() override;
+    void MakeStartBuffer() override;
+    void StartUpDone() override;
     // A reading (MeasureChannelAverage: the mean calibrated count of one
     // capture) is the engine's capture: Capturing is set and ChannelText names
     // its channel, so the end of capture calibrates it.

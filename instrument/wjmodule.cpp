@@ -72,26 +72,23 @@ uint32_t WJModule::ListPods()
 
 void WJModule::InitializeInstrument()
 {
-    // Events that arrive while the start-up yields must not start a speed test.
+    // Events that arrive while the start-up yields must not start a speed
+    // test, a pod watch's change or a second start-up.
     const toolkit::LongOperation startUp;
+    if (!startUp.started())
+        return;
     TraceColors = SignalColours;
     InitDone = false;
     HairlineShown = false;
     TimeReference = 0;
+    BeginStartUp();
 
     OpenPod(ListPods());
+    ShowStartPod();
     DataValid = false;
 
-    RateCode = StoredRateCode(settings_.readNumber(QStringLiteral("Rate"), QStringLiteral("0")));
-    MaxRateCode = StoredRateCode(settings_.readNumber(QStringLiteral("MaxRate"), QStringLiteral("0")));
-    if (MaxRateCode == 0) {
-        RunSpeedTest();
-        RateCode = MaxRateCode;
-    }
-    if (RateCode == 0)
-        RateCode = DefaultRateCode;
-
-    MaxSamples = usableMaxSamples(GetMaxBufferSize());
+    ChooseStartRate();
+    MaxSamples = MaxSamplesOf(GetMaxBufferSize());
     MakeStartBuffer();
     PrintOutput(QStringLiteral("BufferAllocated"));
 
@@ -102,13 +99,31 @@ void WJModule::InitializeInstrument()
     CursorX = 0;
 
     FillRateAndSizeLists();
+    FinishStartUp();
     InitDone = true;
     StartUpDone();
+}
+
+void WJModule::ChooseStartRate()
+{
+    RateCode = StoredRateCode(settings_.readNumber(QStringLiteral("Rate"), QStringLiteral("0")));
+    MaxRateCode = StoredRateCode(settings_.readNumber(QStringLiteral("MaxRate"), QStringLiteral("0")));
+    if (MaxRateCode == 0) {
+        RunSpeedTest();
+        RateCode = MaxRateCode;
+    }
+    if (RateCode == 0)
+        RateCode = DefaultRateCode;
 }
 
 uint8_t WJModule::StoredRateCode(double stored) const
 {
     return storedRateCode(stored);
+}
+
+int32_t WJModule::MaxSamplesOf(uint32_t maxBufferSize) const
+{
+    return usableMaxSamples(maxBufferSize);
 }
 
 void WJModule::MakeStartBuffer()
@@ -135,11 +150,16 @@ bool WJModule::MakeSampleBuffer()
     // The library makes an empty buffer, which no program can use.
     LogicBuffer = NumberOfSamples > 0 ? MakeBuffer(static_cast<uint32_t>(NumberOfSamples)) : nullptr;
     LogicBufferSamples = LogicBuffer ? NumberOfSamples : 0;
-    if (LogicBuffer == nullptr) {
+    return BufferMade(LogicBuffer);
+}
+
+bool WJModule::BufferMade(const uint8_t *buffer)
+{
+    if (buffer == nullptr) {
         PrintOutput(QStringLiteral("Failed to Allocate Memory"));
         DemoMode = true;
     }
-    return LogicBuffer != nullptr;
+    return buffer != nullptr;
 }
 
 void WJModule::RunSpeedTest()
@@ -291,9 +311,10 @@ void WJModule::RateListClick()
 
 void WJModule::SizeListClick()
 {
-    if (Capturing) {
-        // The library is streaming into the buffer this would free.
-        restoreSelection(form_->SizeList, sizeEntryOf(NumberOfSamples));
+    // An Open and the start-up make the buffers through here while they hold
+    // their long operation; only a capture writing the buffers keeps them.
+    if (CaptureWritesBuffers()) {
+        restoreSelection(form_->SizeList, SizeEntryOfSamples(NumberOfSamples));
         return;
     }
     const int index = form_->SizeList->currentIndex();
@@ -301,10 +322,17 @@ void WJModule::SizeListClick()
         RemakeBuffer(index);
 }
 
+int32_t WJModule::SizeEntrySamples(int index) const
+{
+    return sizeEntrySamples(index);
+}
+
 bool WJModule::RemakeBuffer(int index)
 {
     DataValid = false;
-    NumberOfSamples = sizeEntrySamples(index);
+    for (toolkit::PictureBox *trace : form_->Display.Wave)
+        trace->clear();
+    NumberOfSamples = SizeEntrySamples(index);
     const bool made = MakeSampleBuffer();
     settings_.writeNumber(QStringLiteral("NumberOfSamples"), NumberOfSamples);
     PrintOutput(QStringLiteral("BufferAllocated"));

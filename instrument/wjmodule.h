@@ -74,6 +74,8 @@ public:
     virtual void RefreshDisplay();
     // Ends the program at once, after stopping a running capture.
     virtual void EndProgram();
+    // A capture writes the buffers: nothing may read or free them.
+    virtual bool CaptureWritesBuffers() const { return Capturing; }
 
     // ---- handlers of the main window ----
     virtual void PodListClick();
@@ -105,7 +107,7 @@ public:
     // Scroll buttons; direction -1 "<", +1 ">". The press moves 50 steps'
     // worth; a tick false when it changed nothing (start out of range).
     virtual void ScrollPress(int direction);
-    virtual bool ScrollTick(int direction, int step);
+    bool ScrollTick(int direction, int step);
     // Cursor strip: the left button places X, any other O.
     virtual void XWindowMouseDown(int button, double x);
     virtual void XWindowMouseMove(double x);
@@ -123,7 +125,7 @@ public:
     virtual void OpenCaptureFile();
     void PrintFormImage();
     virtual void PrintMenuClick();
-    // index 0..7: SignalLabel(index); 8: the ninth label of a program that has one.
+    // Renames SignalLabel(index), index 0..7.
     void SignalLabelClick(int index);
 
 protected:
@@ -138,12 +140,23 @@ protected:
     // (running its Click); none when RateCode is not among them.
     void SelectRateEntry(std::span<const Rate> rates);
     // The start-up steps a program does its own way:
+    // the start state of what only the program keeps, before the pods are listed;
+    virtual void BeginStartUp() {}
+    // what the window shows of the pod the start-up opened;
+    virtual void ShowStartPod() {}
+    // RateCode and MaxRateCode from the stored ones, the speed test first
+    // when none was measured;
+    virtual void ChooseStartRate();
     // the code a stored "Rate" or "MaxRate" reads as;
     virtual uint8_t StoredRateCode(double stored) const;
+    // MaxSamples of the library's largest buffer size (bytes);
+    virtual int32_t MaxSamplesOf(uint32_t maxBufferSize) const;
     // NumberOfSamples (within MaxSamples) and the buffer made for it;
     virtual void MakeStartBuffer();
     // the start state of the trigger and clock controls;
     virtual void ResetStartControls();
+    // the program's last steps, before the start-up counts as done;
+    virtual void FinishStartUp() {}
     // what follows once the start-up is done.
     virtual void StartUpDone() {}
     // The measurement mode chosen in "Cursor Insta-measure".
@@ -161,8 +174,8 @@ protected:
     // The release of an undragged press: left zooms in, right (without the
     // middle button) out, around the centre of the view.
     virtual void ClickZoom(int button, double x);
-    // The label renamed by SignalLabelClick(index).
-    virtual QLabel *SignalLabelOf(int index) const;
+    // The label renamed by SignalLabelClick(index); none outside SignalLabel.
+    QLabel *SignalLabelOf(int index) const;
     // Selects the pod list entry of a pod id from a file and opens that pod;
     // id 0 and ids not listed leave the pod alone. False when the rest of
     // the file is not to be restored.
@@ -213,9 +226,11 @@ protected:
 
     // Text of size list entry i (1, 2, ...).
     virtual QString SizeEntryText(int entry) const;
-    // How many entries the size list offers, and the entry (from 0) of a sample count.
+    // How many entries the size list offers, the entry (from 0) of a sample
+    // count and the samples of an entry.
     virtual int SizeEntryCount() const;
     virtual int SizeEntryOfSamples(int32_t samples) const;
+    virtual int32_t SizeEntrySamples(int index) const;
     // The trigger buttons that show TriggerConditions.
     virtual int TriggerButtonCount() const;
     virtual void PaintTriggerButton(int index);
@@ -227,13 +242,16 @@ protected:
     uint32_t ListPods();
     // Closes the pod and opens the one of the selected PodList entry.
     void ReopenSelectedPod();
-    // Replaces the buffer by one of size entry `index` (all &HFF) and stores
-    // the size; false when it cannot be made (then demo mode, no buffer).
+    // Clears the traces, replaces the buffer by one of size entry `index`
+    // (all &HFF) and stores the size; false when it cannot be made (then
+    // demo mode, no buffer).
     bool RemakeBuffer(int index);
-    // Replaces the buffer by one of NumberOfSamples (all &HFF); when none
-    // can be made, logs "Failed to Allocate Memory" and turns demo mode on,
-    // and there is no buffer. False then.
-    bool MakeSampleBuffer();
+    // Replaces the program's buffers by ones of NumberOfSamples (here the
+    // one logic buffer, all &HFF); false when one cannot be made (see BufferMade).
+    virtual bool MakeSampleBuffer();
+    // Logs "Failed to Allocate Memory" and turns demo mode on when a buffer
+    // could not be made; false then.
+    bool BufferMade(const uint8_t *buffer);
 
 private:
     toolkit::Services &services_;

@@ -228,8 +228,9 @@ void MsoDisplay::DrawLevelMarks(const MsoModule &m, float offsetVolts, float tri
 TraceExtremes MsoDisplay::ShowLevelReadouts(const MsoModule &m, std::span<const uint32_t> minima,
                                             std::span<const uint32_t> maxima)
 {
-    const TraceExtremes extremes = FillLevelHistogram(minima, maxima, histogram_);
-    const TopAndBottom levels = MeasureTopAndBottom(histogram_, 0);
+    LevelHistogram histogram{};
+    const TraceExtremes extremes = FillLevelHistogram(minima, maxima, histogram);
+    const TopAndBottom levels = MeasureTopAndBottom(histogram, 0);
     readout(*analog_.TopValue, bgrColor(0x404040), VoltsReadout(LevelToVolts(levels.top)));
     readout(*analog_.BottomValue, bgrColor(0x404040), VoltsReadout(LevelToVolts(levels.bottom)));
     readout(*analog_.MinValue, Qt::black, VoltsReadout(CountToVolts(static_cast<uint8_t>(extremes.lowest))));

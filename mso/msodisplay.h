@@ -81,15 +81,12 @@ public:
     void DrawCursorMarks(const MsoModule &m, const std::function<double(int32_t sample)> &column);
 
     const std::vector<uint32_t> &ColumnMin() const { return columnMin_; }
-    const std::vector<uint32_t> &ColumnMax() const { return columnMax_; }
-    const LevelHistogram &Histogram() const { return histogram_; }
 
 private:
     display::DisplayPictures shared_;
     MsoPictures analog_;
     display::ScreenColumns columns_;
     std::vector<uint32_t> columnMin_, columnMax_;
-    LevelHistogram histogram_{};
 };
 
 } // namespace quelb::mso

@@ -52,10 +52,15 @@ int32_t writeMixed(MixedCall call, const CaptureFileSlots &s, const MsoFileHeade
                  std::make_index_sequence<5>());
 }
 
-bool knownRate(uint8_t code)
+// The library's decoding of a header under this program's slot names.
+MsoFileHeader ProgramSlots(const CaptureHeader &read)
 {
-    return std::any_of(instrument::Rates.begin(), instrument::Rates.end(),
-                       [code](const instrument::Rate &rate) { return rate.code == code; });
+    MsoFileHeader header;
+    header.rateCode = read.rateCode;
+    header.sampleCount = read.sampleCount;
+    header.words = read.words;
+    header.analogMode = read.lastByte;
+    return header;
 }
 
 } // namespace
@@ -110,15 +115,19 @@ bool MsoModule::CaptureFileCount(const QString &path, uint32_t &count)
     QFile file;
     if (!toolkit::OpenChosenFile(file, path, QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.read(MsoFileHeaderBytes);
-    const auto header = ReadMsoFileHeader(reinterpret_cast<const uint8_t *>(bytes.constData()),
-                                          static_cast<size_t>(bytes.size()));
-    if (!header || !knownRate(header->rateCode) ||
-        !MsoFileHeaderUsable(*header, static_cast<uint32_t>(std::max(MaxSamples, 0))) ||
-        !holdsCountedSamples(CaptureKind::Mixed, static_cast<uint64_t>(file.size()), header->sampleCount))
+    const QByteArray bytes = file.read(static_cast<qint64>(headerSize(CaptureKind::Mixed)));
+    const std::optional<CaptureHeader> read = decodeHeader(
+        std::span(reinterpret_cast<const uint8_t *>(bytes.constData()), static_cast<size_t>(bytes.size())),
+        CaptureKind::Mixed);
+    if (!read)
         return false;
-    fileHeader_ = *header;
-    count = header->sampleCount;
+    const MsoFileHeader header = ProgramSlots(*read);
+    if (numtext::rateMsps(header.rateCode) == 0 ||
+        !MsoFileHeaderUsable(header, static_cast<uint32_t>(std::max(MaxSamples, 0))) ||
+        !holdsCountedSamples(CaptureKind::Mixed, static_cast<uint64_t>(file.size()), header.sampleCount))
+        return false;
+    fileHeader_ = header;
+    count = header.sampleCount;
     return true;
 }
 
@@ -144,7 +153,7 @@ bool MsoModule::ReadCaptureFile(const QString &path, uint32_t &podId)
     analog.rateCode = read.rateCode;
     analog.sampleCount = read.sampleCount;
     if (result < 0 || static_cast<uint32_t>(result) != read.sampleCount ||
-        read.sampleCount != fileHeader_.sampleCount || !knownRate(analog.rateCode) ||
+        read.sampleCount != fileHeader_.sampleCount || numtext::rateMsps(analog.rateCode) == 0 ||
         !MsoFileHeaderUsable(analog, static_cast<uint32_t>(NumberOfSamples)))
         return false;
     for (size_t k = 0; k < 8; ++k)

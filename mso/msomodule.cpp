@@ -20,13 +20,11 @@
 namespace quelb::mso {
 
 using toolkit::numberText;
-using toolkit::restoreSelection;
 using toolkit::selectAndRun;
 
 namespace {
 constexpr uint32_t Red = 0xFF;
 constexpr uint8_t DemoRateCode = 167;     // 16 Msps
-constexpr uint8_t DefaultRateCode = 27;   // 2 Msps
 constexpr uint8_t SlowestRateCode = numtext::kRateCodes.back(); // 1 Msps
 
 // The knob position under a point of the knob picture (twips).
@@ -64,22 +62,17 @@ void MsoModule::ShowPodLamp(bool podOpen)
     f.DemoOn->setStyleSheet(podOpen ? QStringLiteral("color: black") : QStringLiteral("color: #ff0000"));
 }
 
-void MsoModule::MakeBuffers()
+bool MsoModule::MakeSampleBuffer()
 {
+    FreeBuffers();
     LogicBuffer = MakeBuffer16(static_cast<uint32_t>(NumberOfSamples));
     // Two bytes per sample while capturing; once a capture has stopped (or a
     // file or demo data filled it) the logic bytes are the first
     // NumberOfSamples bytes, which is what the secondary windows read.
     LogicBufferSamples = LogicBuffer ? NumberOfSamples : 0;
-    if (LogicBuffer == nullptr) {
-        PrintOutput(QStringLiteral("Failed to Allocate Memory"));
-        DemoMode = true;
-    }
+    const bool logicMade = BufferMade(LogicBuffer);
     ScopeBuffer = MakeBufferScope(static_cast<uint32_t>(NumberOfSamples));
-    if (ScopeBuffer == nullptr) {
-        PrintOutput(QStringLiteral("Failed to Allocate Memory"));
-        DemoMode = true;
-    }
+    return BufferMade(ScopeBuffer) && logicMade;
 }
 
 void MsoModule::FreeBuffers()
@@ -93,39 +86,46 @@ void MsoModule::FreeBuffers()
     ScopeBuffer = nullptr;
 }
 
-void MsoModule::InitializeInstrument()
+void MsoModule::BeginStartUp()
 {
-    // The watch, the rate-test menu and a second start-up stay out while
-    // this one yields.
-    const toolkit::LongOperation startUp;
-    if (!startUp.started())
-        return;
     ++StartUps;
-    TraceColors = {0x0, 0x4080, 0xC0, 0x80FF, 0xC0C0, 0x8000, 0xFF0000, 0xC000C0, 0xFFFFFF, 0x0};
-    SuppressRedraw = InitDone = HairlineShown = LevelHairlineShown = false;
-    TimeReference = 0;
+    SuppressRedraw = LevelHairlineShown = false;
     ShowXCursors = ShowYCursors = TriggerLevelChanged = false;
     // The switch names what a click does: the cursors start hidden.
     msoForm().Command21->setText(QStringLiteral("On"));
+}
 
-    OpenPod(ListPods());
+void MsoModule::ShowStartPod()
+{
     ShowPodLamp(!DemoMode);
-    DataValid = false;
+}
 
-    ChooseRateAndSize();
-    MakeBuffers();
-    PrintOutput(QStringLiteral("BufferAllocated"));
+uint8_t MsoModule::StoredRateCode(double stored) const
+{
+    return numtext::knownRateCode(stored);
+}
 
-    std::fill(TriggerConditions.begin(), TriggerConditions.begin() + 256, instrument::DontCare);
-    TriggerSteps = 4;
+int32_t MsoModule::MaxSamplesOf(uint32_t maxBufferSize) const
+{
+    return MsoMaxSamples(maxBufferSize);
+}
+
+void MsoModule::MakeStartBuffer()
+{
+    NumberOfSamples = StoredSampleCount(
+        settings().readNumber(QStringLiteral("NumberOfSamples"), QStringLiteral("1048576")), MaxSamples);
+    MakeSampleBuffer();
+}
+
+void MsoModule::ResetStartControls()
+{
     TrigValidMode = 0;
     ClockEdgeMode = 0;
-    CursorO = 0;
-    CursorX = 0;
-    FillRateAndSizeLists();
+}
 
+void MsoModule::FinishStartUp()
+{
     Calibration = calibration::LoadCalibration(DemoMode);
-
     InitVoltsKnob();
     DrawVoltsKnob(VoltsDivIndex);
     InitTimebaseKnob();
@@ -133,23 +133,6 @@ void MsoModule::InitializeInstrument()
     Command15Click();
     toolkit::yieldOnce();
     RefreshDisplay();
-    InitDone = true;
-}
-
-void MsoModule::ChooseRateAndSize()
-{
-    RateCode = numtext::knownRateCode(settings().readNumber(QStringLiteral("Rate"), QStringLiteral("0")));
-    MaxRateCode = numtext::knownRateCode(settings().readNumber(QStringLiteral("MaxRate"), QStringLiteral("0")));
-    if (MaxRateCode == 0) {
-        RunSpeedTest();
-        RateCode = MaxRateCode;
-    }
-    if (RateCode == 0)
-        RateCode = DefaultRateCode;
-
-    MaxSamples = MsoMaxSamples(GetMaxBufferSize());
-    NumberOfSamples = StoredSampleCount(
-        settings().readNumber(QStringLiteral("NumberOfSamples"), QStringLiteral("1048576")), MaxSamples);
 }
 
 void MsoModule::RunSpeedTest()
@@ -276,33 +259,12 @@ void MsoModule::Command20Click()
     }
 }
 
-int32_t MsoModule::SizeEntrySamples(int index) const
-{
-    return instrument::sizeEntrySamples(index);
-}
-
 void MsoModule::SizeListClick()
 {
     HoldForChange();
     if (Capturing)
         EndCaptureForChange();
-    // An Open and the start-up make the buffers through here while they hold
-    // their long operation; only a capture writing the buffers keeps them.
-    if (CaptureWritesBuffers()) {
-        restoreSelection(msoForm().SizeList, SizeEntryOfSamples(NumberOfSamples));
-        return;
-    }
-    const int index = msoForm().SizeList->currentIndex();
-    if (index < 0)
-        return;
-    DataValid = false;
-    for (toolkit::PictureBox *trace : msoForm().Display.Wave)
-        trace->clear();
-    NumberOfSamples = SizeEntrySamples(index);
-    FreeBuffers();
-    MakeBuffers();
-    settings().writeNumber(QStringLiteral("NumberOfSamples"), NumberOfSamples);
-    PrintOutput(QStringLiteral("BufferAllocated"));
+    WJModule::SizeListClick();
 }
 
 void MsoModule::InternalCLKClick()

@@ -62,17 +62,16 @@ public:
     int StartUps = 0;                    // start-ups begun (the watch must not nest them)
 
     // ---- procedures ----
-    void InitializeInstrument() override;
     void RunSpeedTest() override;
     // Ends the program, stopping a running capture first.
     void EndProgram() override;
     void RefreshDisplay() override;
-    virtual void InitVoltsKnob();
-    virtual void InitTimebaseKnob();
-    virtual void DrawVoltsKnob(int index);
-    virtual void DrawTimebaseKnob(int index);
+    void InitVoltsKnob();
+    void InitTimebaseKnob();
+    void DrawVoltsKnob(int index);
+    void DrawTimebaseKnob(int index);
     virtual void SetTimebase(int index);
-    virtual void PlayClickSound();
+    void PlayClickSound();
     // The channel's calibration as CalibrateScope takes it.
     calibration::ScopeCorrection ChannelCorrection() const;
     // Before a setting changes: the oscilloscope pauses its repeated
@@ -80,18 +79,20 @@ public:
     virtual void HoldForChange() {}
 
     // ---- handlers ----
-    virtual void Timer2Timer();          // the pod watch
-    virtual void Command20Click();       // the EEPROM dump
+    void Timer2Timer();          // the pod watch
+    void Command20Click();       // the EEPROM dump
+    // The shared size list after the hold and the end of a capture a new
+    // size must not run beside.
     void SizeListClick() override;
     void InternalCLKClick() override;
     void TrigClick(int index) override;
     virtual void Ch1OffsetChange();
     virtual void VScroll1Change();
-    virtual void Command15Click();       // CH1
-    virtual void Command19Click();       // CH2
-    virtual void Command11Click();       // Y cursors on/off
-    virtual void Command6Click();        // centre on Y1
-    virtual void Command10Click();       // centre on Y2
+    void Command15Click();       // CH1
+    void Command19Click();       // CH2
+    void Command11Click();       // Y cursors on/off
+    void Command6Click();        // centre on Y1
+    void Command10Click();       // centre on Y2
     virtual void YWindowMouseDown(int button, double y);
     virtual void YWindowMouseMove(double y);
     // Zoom In and Zoom Out step the seconds/division knob.
@@ -118,8 +119,8 @@ public:
     virtual void GainClick();
     // A calibration capture is being polled (no other pod activity meanwhile).
     bool CalibrationCapturing() const { return calibrationCapture_; }
-    // A capture of either kind writes the buffers: nothing may read or free them.
-    bool CaptureWritesBuffers() const { return Capturing || calibrationCapture_; }
+    // A capture of either kind writes the buffers.
+    bool CaptureWritesBuffers() const override { return Capturing || calibrationCapture_; }
     // File > "Exort To Text File": the samples between the time cursors.
     virtual void ExportCaptureText();
 
@@ -153,12 +154,12 @@ protected:
     void InstaMeasure(int index, double x) override;
     // Byte mode over Wave(8): ticks in the logic traces, the byte printed in
     // Wave(8). Width, frequency and period have no signal there: nothing.
-    virtual void InstaMeasureAnalog(double x);
+    void InstaMeasureAnalog(double x);
     // Over Wave(8) the vertical drag first, then the pan over any trace.
     void DragWave(int index, double x, double y) override;
     // Moves the trace position Ch1Offset with the pointer, by whole tenths of
     // a volt and never onto its ends; false when no step was due.
-    virtual bool DragTraceVertically(double y);
+    bool DragTraceVertically(double y);
     // Zooms by the knob keeping the clicked sample under the pointer, with
     // one redraw at the end.
     void ClickZoom(int button, double x) override;
@@ -178,14 +179,20 @@ protected:
     QString SizeEntryText(int entry) const override;
     int TriggerButtonCount() const override;
     void PaintTriggerButton(int index) override;
-    // The start-up's rate and buffer size: the stored ones (the speed test
-    // first when none was measured), the size within MaxSamples.
-    virtual void ChooseRateAndSize();
+    // The start-up: the analog state reset, the pod lamp, stored rate codes
+    // only of the nine rates, the buffer pair's third of the library's
+    // largest buffer and the stored size in whole blocks, no clock buttons,
+    // then the calibration, the knobs and CH1 before the start-up is done.
+    void BeginStartUp() override;
+    void ShowStartPod() override;
+    uint8_t StoredRateCode(double stored) const override;
+    int32_t MaxSamplesOf(uint32_t maxBufferSize) const override;
+    void MakeStartBuffer() override;
+    void ResetStartControls() override;
+    void FinishStartUp() override;
     // The rates the speed test tries, fastest first.
     virtual std::span<const SpeedStep> SpeedTestSteps() const { return SpeedSteps; }
     bool SpeedTestRunning() const { return speedTestRunning_; }
-    // Samples of the size list's entry `index` (from 0).
-    virtual int32_t SizeEntrySamples(int index) const;
     // Ends a running capture that a change must not run beside (new buffers,
     // another pod); here the capture keeps running and the change is refused.
     virtual void EndCaptureForChange() {}
@@ -199,8 +206,9 @@ protected:
     // duration and 5 s.
     uint32_t CaptureLimitMs(int32_t count) const;
     bool EndRequested() const { return endRequested_; }
-    // Makes the buffer pair of NumberOfSamples; a refusal means demo mode.
-    void MakeBuffers();
+    // Makes the buffer pair of NumberOfSamples in place of the old one; a
+    // refusal means demo mode.
+    bool MakeSampleBuffer() override;
     void FreeBuffers();
     void ShowPodLamp(bool podOpen);
     // Channel 1 (code "3") or 2 (code "2"): selecting one clears the analog

@@ -2,7 +2,7 @@
 
 #include "colors.h"
 #include "controls.h"
-#include "numtext.h"
+#include "numbertext.h"
 #include "scopeform.h"
 #include "scoperules.h"
 #include "wait.h"
@@ -15,13 +15,7 @@ using capturerun::Blue;
 using capturerun::Cyan;
 using capturerun::Green;
 using capturerun::Red;
-
-namespace {
-QString number(double value)
-{
-    return QString::fromStdString(numtext::str(value));
-}
-} // namespace
+using toolkit::numberText;
 
 uint32_t ScopePostTrigger(int32_t numberOfSamples, int prestorePercent)
 {
@@ -48,7 +42,7 @@ void ScopeModule::Acquire_Click()
     f.Acquisition.Command1->setEnabled(false);
     f.Timer3.start();
     log("Acquire_Click:A");
-    ACL = number(GetActualCaptureLength());
+    ACL = numberText(GetActualCaptureLength());
     if (Capturing) {
         f.Acquisition.Command1->setText(QStringLiteral("Run"));
         f.Timer1.stop();
@@ -141,7 +135,7 @@ void ScopeModule::EndCapture()
     f.Timer1.stop();
     drawProgress(1.0);
     SetStatus(Red, QStringLiteral("Stopped"));
-    ACL = number(GetActualCaptureLength());
+    ACL = numberText(GetActualCaptureLength());
 
     const BrokenCaptureStep step =
         NextBrokenCount(BrokenCaptureCount, CaptureState.StatusRunning != 0 && CaptureState.StatusBreaks != 0);

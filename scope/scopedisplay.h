@@ -29,11 +29,6 @@ public:
     void DrawScopeTrace(ScopeModule &m);
     void DrawScaleLabels(ScopeModule &m);
 
-    const std::vector<uint32_t> &ColumnMin() const { return columnMin_; }
-    const std::vector<uint32_t> &ColumnMax() const { return columnMax_; }
-    // The library's shift of the last reduction, in whole pixels.
-    int32_t Shift() const { return shift_; }
-
 private:
     // The library's column reduction of the visible samples at spp into the
     // column arrays; a view slower than its zoom argument holds is reduced
@@ -44,7 +39,7 @@ private:
     display::DisplayPictures pictures_;
     mso::MsoPictures analog_;
     std::vector<uint32_t> columnMin_, columnMax_;
-    int32_t shift_ = 0;
+    int32_t shift_ = 0;   // the library's shift of the last reduction, in whole pixels
 };
 
 } // namespace quelb::scope

@@ -124,8 +124,6 @@ void SGModule::SizeListClick()
     if (index < 0)
         return;
     StopGeneration();
-    for (toolkit::PictureBox *trace : window_->Display.Wave)
-        trace->clear();
     bool made = false;
     {
         const Hourglass wait;

@@ -153,11 +153,15 @@ TEST_F(LogicAnalyzer, SizeListRemakesTheBufferAndRefillsToTheSameEntry)
     EXPECT_EQ(form->SizeList->currentIndex(), 0);
 
     module->DataValid = true;
+    for (quelb::toolkit::PictureBox *trace : form->Display.Wave)
+        trace->box(0, 0, trace->width(), trace->height(), Qt::red, true);
     form->SizeList->setCurrentIndex(1);
     form->SizeList->activated(1);
     EXPECT_EQ(module->NumberOfSamples, 2031616);
     EXPECT_NE(module->LogicBuffer, nullptr);
     EXPECT_FALSE(module->DataValid);
+    for (const quelb::toolkit::PictureBox *trace : form->Display.Wave)
+        EXPECT_EQ(trace->image().pixelColor(0, 0), trace->backColor()) << "the lost capture's traces are cleared";
     EXPECT_EQ(stored("NumberOfSamples"), " 2031616");
     EXPECT_EQ(module->OutputLog.last(), "BufferAllocated");
 

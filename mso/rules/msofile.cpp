@@ -5,29 +5,6 @@
 
 namespace quelb::mso {
 
-namespace {
-
-uint32_t le32(const uint8_t *p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-} // namespace
-
-std::optional<MsoFileHeader> ReadMsoFileHeader(const uint8_t *bytes, size_t size)
-{
-    if (bytes == nullptr || size < MsoFileHeaderBytes)
-        return std::nullopt;
-    MsoFileHeader header;
-    header.rateCode = bytes[160];
-    header.sampleCount = le32(bytes + 161);
-    for (size_t k = 0; k < header.words.size(); ++k)
-        header.words[k] = le32(bytes + 200 + 4 * k);
-    header.analogMode = bytes[252];
-    return header;
-}
-
 bool MsoFileHeaderUsable(const MsoFileHeader &header, uint32_t maxSamples)
 {
     const uint32_t count = header.sampleCount;

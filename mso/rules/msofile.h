@@ -1,16 +1,13 @@
 #pragma once
-// The mixed-signal capture file's header as the library writes it, the
-// checks a read header must pass before anything is changed, and the
-// conversions of the analog settings to and from their slots.
+// The mixed-signal capture file's header under this program's slot names,
+// the checks a read header must pass before anything is changed, and the
+// conversions of the analog settings to and from their slots. The header's
+// bytes are the library's to decode.
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 
 namespace quelb::mso {
-
-// Header bytes in front of the samples (two bytes per sample follow).
-constexpr size_t MsoFileHeaderBytes = 253;
 
 struct MsoFileHeader {
     uint8_t rateCode = 0;
@@ -23,9 +20,6 @@ struct MsoFileHeader {
                          PodId, VoltsDiv, Offset, CursorY1, CursorY2, TriggerLevel };
     int32_t word(Word w) const { return static_cast<int32_t>(words[w]); }
 };
-
-// The header of a file's first bytes; none when there are fewer than a header.
-std::optional<MsoFileHeader> ReadMsoFileHeader(const uint8_t *bytes, size_t size);
 
 // Whether a file with this header can be shown: a count of 1..maxSamples,
 // a time base 0..23 but not 21, a volts/division index 0..4 or 7 and an

@@ -137,6 +137,27 @@ TEST_F(CaptureFilesTest, MixedFileLayout)
     EXPECT_EQ(Bytes(file.begin() + 253 + 65536, file.end()), analog);
 }
 
+TEST(CaptureFileHeader, MixedHeaderDecodedAtItsOffsets)
+{
+    Bytes bytes(253, 0);
+    bytes[160] = 247;
+    bytes[161] = 0x10; // 0x00010010 samples
+    bytes[163] = 0x01;
+    for (size_t k = 0; k < 13; ++k)
+        bytes[200 + 4 * k] = static_cast<uint8_t>(k + 1);
+    bytes[251] = 0xFF; // word 13's top byte
+    bytes[252] = 2;
+    const auto header = quelb::decodeHeader(bytes, quelb::CaptureKind::Mixed);
+    ASSERT_TRUE(header.has_value());
+    EXPECT_EQ(header->rateCode, 247);
+    EXPECT_EQ(header->sampleCount, 0x00010010u);
+    EXPECT_EQ(header->words[0], 1u);
+    EXPECT_EQ(header->words[8], 9u);
+    EXPECT_EQ(header->words[12], 0xFF00000Du);
+    EXPECT_EQ(header->lastByte, 2);
+    EXPECT_FALSE(quelb::decodeHeader(std::span(bytes).first(252), quelb::CaptureKind::Mixed).has_value());
+}
+
 TEST_F(CaptureFilesTest, RawFileLayoutAndOpen)
 {
     const Bytes samples = pattern(1000, 3, 1);

@@ -1,10 +1,8 @@
-// The mixed-signal file header: reading, the checks before opening and the
+// The mixed-signal file header: the checks before opening and the
 // conversions of the analog settings.
 #include "msofile.h"
 
 #include <gtest/gtest.h>
-
-#include <vector>
 
 using namespace quelb::mso;
 
@@ -38,27 +36,6 @@ TEST(MsoFile, AnalogModesOfBothPrograms)
     const uint8_t expected[] = {0, 1, 2, 1, 2};
     for (uint8_t stored = 0; stored <= 4; ++stored)
         EXPECT_EQ(AnalogModeOfFile(stored), expected[stored]);
-}
-
-TEST(MsoFile, HeaderReadAtItsOffsets)
-{
-    std::vector<uint8_t> bytes(MsoFileHeaderBytes, 0);
-    bytes[160] = 247;
-    bytes[161] = 0x10;   // 0x00010010 samples
-    bytes[163] = 0x01;
-    for (size_t k = 0; k < 13; ++k)
-        bytes[200 + 4 * k] = static_cast<uint8_t>(k + 1);
-    bytes[251] = 0xFF;   // word 13's top byte
-    bytes[252] = 2;
-    const auto header = ReadMsoFileHeader(bytes.data(), bytes.size());
-    ASSERT_TRUE(header.has_value());
-    EXPECT_EQ(header->rateCode, 247);
-    EXPECT_EQ(header->sampleCount, 0x00010010u);
-    EXPECT_EQ(header->words[MsoFileHeader::TriggerPosition], 1u);
-    EXPECT_EQ(header->words[MsoFileHeader::VoltsDiv], 9u);
-    EXPECT_EQ(header->words[MsoFileHeader::TriggerLevel], 0xFF00000Du);
-    EXPECT_EQ(header->analogMode, 2);
-    EXPECT_FALSE(ReadMsoFileHeader(bytes.data(), MsoFileHeaderBytes - 1).has_value());
 }
 
 TEST(MsoFile, HeaderChecks)

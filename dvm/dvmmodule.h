@@ -49,7 +49,7 @@ public:
 protected:
     void ChooseRateAndSize() override;
     // A reading (MeasureChannelAverage: the mean calibrated count of one
-    // capture) is the engine's capture: Capturing is set and ChannelText names
+    // capture) is the engine's capture: Capturing is set and ChannelCode names
     // its channel, so the end of capture calibrates it.
     std::unique_ptr<CaptureHold> HoldForCalibrationCapture(int16_t channel) override;
     // 65535 samples with the spike filter.

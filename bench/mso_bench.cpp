@@ -49,7 +49,7 @@ struct Scope {
         m.LogicBuffer = MakeBuffer16(kSamples);
         m.ScopeBuffer = MakeBufferScope(kSamples);
         m.RateCode = 247;
-        m.ChannelText = QStringLiteral("3");
+        m.ChannelCode = quelb::calibration::Ch1Code;
         m.Calibration.Ch1ZeroCount = kOffset / 1048576.0f;
         m.Calibration.Ch1VoltsPerCount = kGain / 1048576.0f;
         m.DataValid = true;

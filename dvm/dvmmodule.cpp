@@ -62,7 +62,7 @@ std::unique_ptr<mso::MsoModule::CaptureHold> DvmModule::HoldForCalibrationCaptur
     private:
         bool &capturing_;
     };
-    ChannelText = channel == 3 ? QStringLiteral("3") : QStringLiteral("2");
+    ChannelCode = channel;
     return std::make_unique<ReadingHold>(Capturing);
 }
 
@@ -108,13 +108,13 @@ void DvmModule::Timer4Timer()
     tickRunning_ = true;
     DvmForm &f = meterForm();
     const uint32_t t0 = services().tickMs();
-    const std::optional<float> c1 = MeasureChannelAverage(3);
+    const std::optional<float> c1 = MeasureChannelAverage(calibration::Ch1Code);
     if (!c1)
         return;   // the program ends: nothing more is shown
     WriteDebugLog(QStringLiteral("Timer 4: ") + QString::fromStdString(numtext::strSingle(*c1)));
     showReading(*f.Dur, DurText, toolkit::numberText(services().tickMs() - t0));
     showReading(*f.CH1, Ch1Text, MeterText(*c1));
-    const std::optional<float> c2 = MeasureChannelAverage(2);
+    const std::optional<float> c2 = MeasureChannelAverage(calibration::Ch2Code);
     if (!c2)
         return;
     showReading(*f.CH2, Ch2Text, MeterText(*c2));

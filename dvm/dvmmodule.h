@@ -52,7 +52,7 @@ protected:
     void MakeStartBuffer() override;
     void StartUpDone() override;
     // A reading (MeasureChannelAverage: the mean calibrated count of one
-    // capture) is the engine's capture: Capturing is set and ChannelText names
+    // capture) is the engine's capture: Capturing is set and ChannelCode names
     // its channel, so the end of capture calibrates it.
     std::unique_ptr<CaptureHold> HoldForCalibrationCapture(int16_t channel) override;
     // 65535 samples with the spike filter.

@@ -97,12 +97,12 @@ void LoggingEngine::LoggingTick()
 
     float ch1 = 0, ch2 = 0;
     if (!DemoMode && !Capturing) {
-        SampleAnalogChannel(3);
-        ch1 = SampleAnalogChannel(3);
+        SampleAnalogChannel(calibration::Ch1Code);
+        ch1 = SampleAnalogChannel(calibration::Ch1Code);
         if (ShuttingDown)
             return;
         host_.ShowReading(1, readingText(ch1));
-        ch2 = SampleAnalogChannel(2);
+        ch2 = SampleAnalogChannel(calibration::Ch2Code);
         if (ShuttingDown)
             return;
         host_.ShowReading(2, readingText(ch2));
@@ -135,7 +135,7 @@ float LoggingEngine::SampleAnalogChannel(int16_t channel)
         return 0;
     }
     Capturing = true;
-    ChannelText = channel == 3 ? QStringLiteral("3") : QStringLiteral("2");
+    ChannelCode = channel;
     std::array<uint8_t, 8> patterns{};
     const uint32_t samplingMs = kCaptureSamples / 4000 + 1;
 
@@ -163,8 +163,7 @@ void LoggingEngine::StopCaptureAndCalibrate()
 {
     StopCapture16();
     calibration::ReadCaptureStatus();
-    calibration::CorrectAnalogSamples(
-        calibration::CalibrateScopeArguments(Calibration, ChannelText == QLatin1String("3") ? 3 : 2));
+    calibration::CorrectAnalogSamples(calibration::CalibrateScopeArguments(Calibration, ChannelCode));
     Capturing = false;
 }
 

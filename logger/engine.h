@@ -69,7 +69,7 @@ public:
     uint8_t *ScopeBuffer = nullptr;
     calibration::CalibrationValues Calibration;
     bool Capturing = false;
-    QString ChannelText; // "3" while CH1 is captured, "2" for CH2
+    int16_t ChannelCode = 0; // of the capture under way or the last one (calibration::Ch1Code, Ch2Code)
     uint8_t CurrentByte = 0;
     int16_t DemoAngle = 0;
     bool Logging = false;

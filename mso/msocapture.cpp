@@ -38,8 +38,7 @@ capturerun::CaptureRequest MixedSignalRequest(MsoModule &module, uint32_t analog
     r.buffer = module.LogicBuffer;
     r.scopeBuffer = module.ScopeBuffer;
     r.numberOfSamples = module.NumberOfSamples;
-    const double channel = numtext::roundHalfEven(numtext::val(module.ChannelText.toStdString()));
-    r.channelCode = static_cast<uint32_t>(std::clamp(channel, 0.0, 255.0));
+    r.channelCode = static_cast<uint32_t>(module.ChannelCode);
     r.analogFlags = analogFlags;
     r.analogLevel = analogLevel;
     return r;

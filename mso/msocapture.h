@@ -16,7 +16,7 @@ class MsoForm;
 // bytes of the two-byte ring.
 int32_t MixedValidSamples(const capturerun::CaptureStatusValues &status, int32_t numberOfSamples);
 
-// The mixed-signal capture of the shown channel (ChannelText) into the
+// The mixed-signal capture of the shown channel (ChannelCode) into the
 // module's buffer pair at RateCode, with the trigger patterns as last built
 // and the analog trigger given.
 capturerun::CaptureRequest MixedSignalRequest(MsoModule &module, uint32_t analogFlags, uint32_t analogLevel);

@@ -76,7 +76,7 @@ void MsoModule::FillProgramSlots(CaptureFileSlots &fields)
     WJModule::FillProgramSlots(fields);
     fields.sampleCount = static_cast<uint32_t>(NumberOfSamples);
     fields.words[CaptureFileSlots::SamplesPerPixel] = static_cast<uint32_t>(TimebaseIndex);
-    fields.words[CaptureFileSlots::PixelsPerSample] = ChannelText == QStringLiteral("3") ? 1 : 2;
+    fields.words[CaptureFileSlots::PixelsPerSample] = ChannelCode == calibration::Ch1Code ? 1 : 2;
 }
 
 MsoFileHeader MsoModule::AnalogFileSlots() const

@@ -197,7 +197,7 @@ void MsoModule::RefreshDisplay()
 
 calibration::ScopeCorrection MsoModule::ChannelCorrection() const
 {
-    return calibration::CalibrateScopeArguments(Calibration, ChannelText == QStringLiteral("3") ? 3 : 2);
+    return calibration::CalibrateScopeArguments(Calibration, ChannelCode);
 }
 
 void MsoModule::Timer2Timer()
@@ -332,7 +332,7 @@ void MsoModule::VScroll1Change()
 
 void MsoModule::SelectChannel(int channel)
 {
-    if (ChannelText == (channel == 1 ? QStringLiteral("3") : QStringLiteral("2")))
+    if (ChannelCode == (channel == 1 ? calibration::Ch1Code : calibration::Ch2Code))
         return;
     ClearScopeData();
     ShowChannel(channel);
@@ -342,7 +342,7 @@ void MsoModule::ShowChannel(int channel)
 {
     const bool ch1 = channel == 1;
     ScopeTraceColor = ch1 ? 0xFF00 : 0xFF;
-    ChannelText = ch1 ? QStringLiteral("3") : QStringLiteral("2");
+    ChannelCode = ch1 ? calibration::Ch1Code : calibration::Ch2Code;
     MsoForm &f = msoForm();
     f.SignalLabel8->setText(ch1 ? QStringLiteral("CH 1") : QStringLiteral("CH 2"));
     toolkit::setBackColor(f.SignalLabel8, toolkit::bgrColor(ScopeTraceColor));

@@ -44,7 +44,7 @@ public:
     // ---- state ----
     uint8_t *ScopeBuffer = nullptr;
     calibration::CalibrationValues Calibration;
-    QString ChannelText;                 // "3" CH1, "2" CH2
+    int16_t ChannelCode = 0;             // the shown channel (calibration::Ch1Code, Ch2Code); 0 till chosen
     uint32_t ScopeTraceColor = 0xFF00;
     int VoltsDivIndex = 7;
     int TimebaseIndex = 16;
@@ -211,7 +211,7 @@ protected:
     bool MakeSampleBuffer() override;
     void FreeBuffers();
     void ShowPodLamp(bool podOpen);
-    // Channel 1 (code "3") or 2 (code "2"): selecting one clears the analog
+    // Channel 1 (code 3) or 2 (code 2): selecting one clears the analog
     // samples of the other; showing it keeps them.
     void SelectChannel(int channel);
     void ShowChannel(int channel);

@@ -27,7 +27,7 @@ uint32_t ScopePostTrigger(int32_t numberOfSamples, int prestorePercent)
 
 uint32_t ScopeModule::levelCount() const
 {
-    const bool ch1 = ChannelText == QStringLiteral("3");
+    const bool ch1 = ChannelCode == calibration::Ch1Code;
     return TriggerLevelCount(scopeForm().VScroll1->value(),
                              ch1 ? Calibration.Ch1VoltsPerCount : Calibration.Ch2VoltsPerCount,
                              ch1 ? Calibration.Ch1ZeroCount : Calibration.Ch2ZeroCount);

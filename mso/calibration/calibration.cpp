@@ -115,7 +115,7 @@ bool RetryCalibrationStep(const std::function<bool()> &attempt, const StepRetry 
 
 ScopeCorrection CalibrateScopeArguments(const CalibrationValues &values, int channelCode)
 {
-    const bool ch1 = channelCode == 3;
+    const bool ch1 = channelCode == Ch1Code;
     return {Fixed20(ch1 ? values.Ch1ZeroCount : values.Ch2ZeroCount),
             Fixed20(ch1 ? values.Ch1VoltsPerCount : values.Ch2VoltsPerCount)};
 }

@@ -54,6 +54,10 @@ int32_t WriteCalibrationValue(EepromCalibrationMap slot, float value);
 // default written back to the pod at once.
 CalibrationValues LoadCalibration(bool demoMode);
 
+// The analog channel of a mixed-signal capture as the pod library takes it.
+constexpr int16_t Ch1Code = 3;
+constexpr int16_t Ch2Code = 2;
+
 // The channels as the calibration dialogues take them, CH1 first: the name
 // they show, the channel code of a capture and where its values are stored.
 struct CalibratedChannel {
@@ -63,8 +67,8 @@ struct CalibratedChannel {
     EepromCalibrationMap voltsPerCount;
 };
 inline constexpr std::array<CalibratedChannel, 2> CalibratedChannels{{
-    {"CH1", 3, EepromCalibrationMap::Ch1ZeroCount, EepromCalibrationMap::Ch1VoltsPerCount},
-    {"CH2", 2, EepromCalibrationMap::Ch2ZeroCount, EepromCalibrationMap::Ch2VoltsPerCount},
+    {"CH1", Ch1Code, EepromCalibrationMap::Ch1ZeroCount, EepromCalibrationMap::Ch1VoltsPerCount},
+    {"CH2", Ch2Code, EepromCalibrationMap::Ch2ZeroCount, EepromCalibrationMap::Ch2VoltsPerCount},
 }};
 
 // A step of a calibration dialogue (one value measured and kept) is tried at
@@ -82,7 +86,7 @@ struct StepRetry {
 bool RetryCalibrationStep(const std::function<bool()> &attempt, const StepRetry &retry);
 
 // The channel's values as `CalibrateScope` takes them (20 fraction bits,
-// rounded down): channel code 3 is CH1, any other code CH2.
+// rounded down): Ch1Code is CH1, any other code CH2.
 struct ScopeCorrection {
     uint32_t offset;
     uint32_t gain;

@@ -113,12 +113,12 @@ TEST_F(MsoCapture, ChannelsAreCorrectedWithTheirOwnCalibration)
     form->Load();
     EXPECT_NEAR(module->Calibration.Ch2ZeroCount, zero, 1e-4);
     module->Command19Click();
-    EXPECT_EQ(module->ChannelText, "2");
+    EXPECT_EQ(module->ChannelCode, quelb::calibration::Ch2Code);
     EXPECT_EQ(form->SignalLabel8->text(), "CH 2");
     capture();
     EXPECT_EQ(ScopeData(1000), 160) << "2.5 V on the nominal scale";
 
-    module->ChannelText = "7";   // any text but "3" takes CH2's values
+    module->ChannelCode = 7;   // any code but CH1's takes CH2's values
     capture();
     EXPECT_EQ(ScopeData(1000), 160);
 }

@@ -111,7 +111,7 @@ TEST_F(MsoFiles, OpenRestoresTheWindowAndKeepsTheOtherChannelsSamples)
 
     EXPECT_TRUE(services.messages.isEmpty()) << services.messages.join("|").toStdString();
     EXPECT_TRUE(module->DataValid);
-    EXPECT_EQ(module->ChannelText, "2");
+    EXPECT_EQ(module->ChannelCode, quelb::calibration::Ch2Code);
     EXPECT_EQ(form->SignalLabel8->text(), "CH 2");
     EXPECT_EQ(ScopeData(1), 7);
     EXPECT_EQ(ScopeData(1000), uint8_t(7000));

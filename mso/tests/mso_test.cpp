@@ -40,7 +40,7 @@ TEST_F(Mso, WithoutAPodStartsInDemoModeOnCh1)
     EXPECT_NE(module->ScopeBuffer, nullptr);
     EXPECT_EQ(module->Calibration.Ch1VoltsPerCount, 0.078125f);
     EXPECT_EQ(module->Calibration.Ch2ZeroCount, 128.0f);
-    EXPECT_EQ(module->ChannelText, "3");
+    EXPECT_EQ(module->ChannelCode, quelb::calibration::Ch1Code);
     EXPECT_EQ(form->SignalLabel8->text(), "CH 1");
     EXPECT_EQ(module->VoltsDivIndex, 7);
     EXPECT_EQ(module->TimebaseIndex, 16);

@@ -114,7 +114,7 @@ public:
     // the calibration's, and the voltmeter's reading, told apart by the
     // hooks below. 0 in demo mode or while capturing; none when the program
     // ends during it, or when a broken or late capture gives no average.
-    virtual std::optional<float> MeasureChannelAverage(int16_t channel);
+    std::optional<float> MeasureChannelAverage(int16_t channel);
     // Setup > "Calibrate": both channels at 0 V and at a known voltage.
     virtual void GainClick();
     // A calibration capture is being polled (no other pod activity meanwhile).

@@ -237,18 +237,20 @@ TEST_F(MsoCalibrate, ExitDuringTheCalibrationCaptureStopsItSilently)
     EXPECT_EQ(services.messages, QStringList{"Connect CH1 to GND and press OK"});
 }
 
-// Counts the calibration captures; beforeEach runs before each.
+// Counts the calibration captures; beforeEach runs before each starts.
 class CountingModule : public MsoModule {
 public:
     using MsoModule::MsoModule;
-    std::optional<float> MeasureChannelAverage(int16_t channel) override
+    int measurements = 0;
+    std::function<void()> beforeEach = [] {};
+
+protected:
+    std::unique_ptr<CaptureHold> HoldForCalibrationCapture(int16_t channel) override
     {
         ++measurements;
         beforeEach();
-        return MsoModule::MeasureChannelAverage(channel);
+        return MsoModule::HoldForCalibrationCapture(channel);
     }
-    int measurements = 0;
-    std::function<void()> beforeEach = [] {};
 };
 
 class MsoCalibrateAttempts : public MsoCalibrate {

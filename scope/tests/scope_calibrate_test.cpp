@@ -19,12 +19,14 @@ namespace {
 class CountingModule : public ScopeModule {
 public:
     using ScopeModule::ScopeModule;
-    std::optional<float> MeasureChannelAverage(int16_t channel) override
+    int measurements = 0;
+
+protected:
+    std::unique_ptr<CaptureHold> HoldForCalibrationCapture(int16_t channel) override
     {
         ++measurements;
-        return ScopeModule::MeasureChannelAverage(channel);
+        return ScopeModule::HoldForCalibrationCapture(channel);
     }
-    int measurements = 0;
 };
 
 const QString StopFirst = "Stop the Oscilloscope by pressing the STOP button before calibrating";

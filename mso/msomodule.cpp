@@ -34,6 +34,20 @@ int KnobPositionUnder(const toolkit::PictureBox &knob, double x, double y, int p
                           positions);
 }
 
+// A knob of `positions` stops, usable where the scale has a setting, a
+// third of its picture's width in size.
+template <typename Setting>
+KnobState MakeKnob(int positions, Setting settingOf, const toolkit::PictureBox &picture, int colour)
+{
+    KnobState knob;
+    knob.positions = positions;
+    for (int i = 0; i < positions; ++i)
+        knob.enabled[static_cast<size_t>(i)] = settingOf(i).has_value();
+    knob.size = numtext::roundHalfEven(picture.width() * toolkit::TwipsPerPixel / 3.0);
+    knob.colour = colour;
+    return knob;
+}
+
 int16_t toInt16(double value)
 {
     return static_cast<int16_t>(std::clamp(numtext::roundHalfEven(value), -32768.0, 32767.0));
@@ -412,23 +426,13 @@ void MsoModule::YWindowMouseMove(double y)
 
 void MsoModule::InitVoltsKnob()
 {
-    VoltsKnob = {};
-    VoltsKnob.positions = VoltsKnobPositions;
-    for (int i = 0; i < VoltsKnobPositions; ++i)
-        VoltsKnob.enabled[static_cast<size_t>(i)] = VoltsPerDivOf(i).has_value();
-    VoltsKnob.size = numtext::roundHalfEven(msoForm().Picture1->width() * toolkit::TwipsPerPixel / 3.0);
-    VoltsKnob.colour = 10;
+    VoltsKnob = MakeKnob(VoltsKnobPositions, VoltsPerDivOf, *msoForm().Picture1, 10);
     VoltsDivIndex = 7;
 }
 
 void MsoModule::InitTimebaseKnob()
 {
-    TimebaseKnob = {};
-    TimebaseKnob.positions = TimebaseKnobPositions;
-    for (int i = 0; i < TimebaseKnobPositions; ++i)
-        TimebaseKnob.enabled[static_cast<size_t>(i)] = SecondsPerDivOf(i).has_value();
-    TimebaseKnob.size = numtext::roundHalfEven(msoForm().Picture3->width() * toolkit::TwipsPerPixel / 3.0);
-    TimebaseKnob.colour = 9;
+    TimebaseKnob = MakeKnob(TimebaseKnobPositions, SecondsPerDivOf, *msoForm().Picture3, 9);
     TimebaseIndex = 16;
 }
 

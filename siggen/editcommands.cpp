@@ -3,7 +3,7 @@
 #include "safeopen.h"
 #include "waveformtools.h"
 
-#include "generator/shared_pattern.h"
+#include "shared_pattern.h"
 
 #include <quelbpod/quelbpod.h>
 

@@ -1,6 +1,6 @@
 #include "rescale.h"
 
-#include "generator/shared_pattern.h"
+#include "shared_pattern.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "generator/feeders.h"
 
-#include "generator/shared_pattern.h"
+#include "shared_pattern.h"
 
 #include <algorithm>
 

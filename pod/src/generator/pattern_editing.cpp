@@ -1,10 +1,9 @@
 #include "generator/pattern_editing.h"
 
-#include "generator/shared_pattern.h"
-
 #include "buffers.h"
 #include "file_io.h"
 #include "little_endian.h"
+#include "shared_pattern.h"
 
 #include <algorithm>
 #include <array>

@@ -25,9 +25,22 @@
 
 #include <QSettings>
 #include <QTimer>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
+
+// Polls like the program's timer while `running` holds, a minute at most.
+inline void pollWhile(const std::function<bool()> &running, const std::function<void()> &poll)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (running() && std::chrono::steady_clock::now() < deadline) {
+        poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
 
 // A program's module and its main window.
 template <typename Module, typename Form>
@@ -75,13 +88,13 @@ public:
 
     // A pod on the bus with the stored rates of an earlier start, so no
     // speed test runs.
-    void plug(const char *program, const char *rate = " 27", podsim::DeviceSpec spec = {})
+    void plug(const char *program, const char *rate = " 27")
     {
         QSettings settings(QStringLiteral("quelb"), QString::fromLatin1(program));
         settings.setValue(QStringLiteral("Startup/Rate"), QString::fromLatin1(rate));
         settings.setValue(QStringLiteral("Startup/MaxRate"), QStringLiteral(" 247"));
         settings.setValue(QStringLiteral("Startup/NumberOfSamples"), QStringLiteral(" 131072"));
-        sim->plug(spec);
+        sim->plug();
     }
 
     // Each capture program loaded, on the pod plugged before or in demo mode;

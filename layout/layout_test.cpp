@@ -28,9 +28,7 @@
 #include "wjmodule.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <functional>
-#include <memory>
 #include <string>
 
 using quelb::toolkit::LabelScale;
@@ -72,15 +70,6 @@ Form1 &logicAnalyzer(EveryWindow &t, bool onPod)
     if (onPod)
         t.plug("quelbqvla");
     return t.logicAnalyzer().form;
-}
-
-// Polls the capture run like its timer until it ended, a minute at most.
-template <typename Running, typename Poll>
-void pollToEnd(Running running, Poll poll)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (running() && std::chrono::steady_clock::now() < deadline)
-        poll();
 }
 
 Form1 &logicAnalyzerCaptured(EveryWindow &t)
@@ -129,7 +118,7 @@ MsoForm &mixedSignalCaptured(EveryWindow &t)
     MsoForm &form = mixedSignal(t, true);
     auto &run = form.Mso().Run();
     run.Command1Click();
-    pollToEnd([&run] { return run.Capturing(); }, [&run] { run.Timer1Timer(); });
+    pollWhile([&run] { return run.Capturing(); }, [&run] { run.Timer1Timer(); });
     return form;
 }
 
@@ -144,7 +133,7 @@ ScopeForm &oscilloscope(EveryWindow &t, bool onPod, bool captured)
     ScopeModule &module = scope.module;
     if (captured) {
         module.Timer4Timer();
-        pollToEnd([&module] { return module.Capturing; }, [&module] { module.Timer1Timer(); });
+        pollWhile([&module] { return module.Capturing; }, [&module] { module.Timer1Timer(); });
         module.Timer3Timer();
     }
     return scope.form;

@@ -14,9 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 using quelb::toolkit::MessageAnswer;
 using quelb::toolkit::MessageIcon;
@@ -60,16 +58,6 @@ public:
         podsim::setGeneratorRealTime(true);
     }
 };
-
-// Polls like the program's timer while `running` holds, a minute at most.
-void pollWhile(const std::function<bool()> &running, const std::function<void()> &poll)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (running() && std::chrono::steady_clock::now() < deadline) {
-        poll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
 
 using quelb::instrument::Form1;
 using quelb::instrument::WJModule;

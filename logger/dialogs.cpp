@@ -2,6 +2,7 @@
 
 #include "colors.h"
 #include "mainform.h"
+#include "numbertext.h"
 #include "numtext.h"
 
 #include <QButtonGroup>
@@ -83,7 +84,7 @@ StartLogDialog::StartLogDialog(MainForm &form) : QDialog(&form), form_(form)
 
 void StartLogDialog::ShowInterval(int ticks)
 {
-    SampleIntervalBox->setText(QString::fromStdString(numtext::str(ticks * 0.25)));
+    SampleIntervalBox->setText(toolkit::numberText(ticks * 0.25));
 }
 
 void StartLogDialog::IntervalChanged()

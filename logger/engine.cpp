@@ -2,6 +2,7 @@
 
 #include "averagedcapture.h"
 #include "logfileprocs.h"
+#include "numbertext.h"
 #include "numtext.h"
 #include "wait.h"
 
@@ -117,7 +118,7 @@ void LoggingEngine::LoggingTick()
         Logging = false;
     ++view_.LoggedSamples;
     TickCount = 0;
-    host_.ShowPrompt(QStringLiteral("Logged Samples: ") + QString::fromStdString(numtext::str(view_.LoggedSamples)));
+    host_.ShowPrompt(QStringLiteral("Logged Samples: ") + toolkit::numberText(view_.LoggedSamples));
     // The reader holds no more records than this: the session stops as if
     // the user had stopped it.
     if (Logging && view_.LoggedSamples >= logfile::kMaxRecords) {

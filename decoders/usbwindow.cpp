@@ -2,6 +2,7 @@
 
 #include "colors.h"
 #include "decodecore/usb.h"
+#include "numbertext.h"
 #include "numtext.h"
 #include "wjmodule.h"
 
@@ -84,8 +85,7 @@ void USB::Decode()
         QString header = QString::fromLatin1(kHeader) + QStringLiteral("\n");
         if (edition_ == Edition::LogicAnalyzer)
             header += (filter_ == 0 ? QStringLiteral("Showing all address")
-                                    : QStringLiteral("Showing only device address ") +
-                                          QString::fromStdString(numtext::str(filter_))) +
+                                    : QStringLiteral("Showing only device address ") + toolkit::numberText(filter_)) +
                       QStringLiteral("\n");
         Text1->setPlainText(header + QStringLiteral("Please wait...\n"));
         DecodeSamples();

@@ -3,7 +3,7 @@
 #include "wait.h"
 
 #include "colors.h"
-#include "numtext.h"
+#include "numbertext.h"
 
 namespace quelb::capturerun {
 
@@ -99,7 +99,7 @@ void CaptureRun::readStatus()
                                status_.StatusStart,  status_.StatusEnd,     status_.TriggerSample,
                                status_.StatusFull};
     for (size_t i = 0; i < values.size(); ++i)
-        statusTexts_[i] = QString::fromStdString(numtext::str(static_cast<double>(values[i])));
+        statusTexts_[i] = toolkit::numberText(static_cast<double>(values[i]));
 }
 
 void CaptureRun::Timer1Timer()

@@ -2,6 +2,7 @@
 
 #include "colors.h"
 #include "controls.h"
+#include "numbertext.h"
 #include "numtext.h"
 #include "quelbpod/quelbpod.h"
 #include "renderers.h"
@@ -148,7 +149,7 @@ ReadoutTexts MakeReadouts(const ViewState &view, const DisplaySource &source, bo
     } else {
         // Counted from X to O, the same direction as the time readout.
         const double samples = static_cast<double>(view.CursorO) - view.CursorX;
-        texts.XtoOValue = QString::fromStdString(numtext::str(samples)) + QStringLiteral(" samples");
+        texts.XtoOValue = toolkit::numberText(samples) + QStringLiteral(" samples");
     }
     return texts;
 }

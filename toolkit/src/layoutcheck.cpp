@@ -251,25 +251,29 @@ double clearance(const QRectF &a, const QRectF &b)
 
 void scaleDefects(const std::vector<Placed> &controls, const LabelScale &scale, QStringList &defects)
 {
-    std::vector<const Placed *> labels;
+    struct ScaleLabel {
+        const Placed *placed;
+        QRectF ink;
+        double blank;
+    };
+    std::vector<ScaleLabel> labels;
     for (const Placed &c : controls) {
         const auto *label = qobject_cast<const QLabel *>(c.control);
         if (label != nullptr && label->pixmap().isNull() && !text(label).trimmed().isEmpty()
             && !(c.rect & c.visibleArea).isEmpty() && label->parentWidget() != nullptr
             && DescribeControl(label->parentWidget()).startsWith(scale.within))
-            labels.push_back(&c);
+            labels.push_back({&c, ink(c), QFontMetricsF(label->font()).horizontalAdvance(QLatin1Char(' '))});
     }
     for (size_t i = 0; i < labels.size(); ++i)
         for (size_t j = i + 1; j < labels.size(); ++j) {
-            const QWidget *a = labels[i]->control, *b = labels[j]->control;
-            const double blank = std::max(QFontMetricsF(a->font()).horizontalAdvance(QLatin1Char(' ')),
-                                          QFontMetricsF(b->font()).horizontalAdvance(QLatin1Char(' ')));
-            const double gap = clearance(ink(*labels[i]), ink(*labels[j]));
+            const ScaleLabel &a = labels[i], &b = labels[j];
+            const double blank = std::max(a.blank, b.blank);
+            const double gap = clearance(a.ink, b.ink);
             if (gap < blank)
                 defects << QStringLiteral("%1 %2 is %3 px from %4 %5 on the scale in %6, less than a blank (%7 px)")
-                               .arg(DescribeControl(a), where(labels[i]->rect))
+                               .arg(DescribeControl(a.placed->control), where(a.placed->rect))
                                .arg(gap, 0, 'f', 1)
-                               .arg(DescribeControl(b), where(labels[j]->rect), scale.within)
+                               .arg(DescribeControl(b.placed->control), where(b.placed->rect), scale.within)
                                .arg(blank, 0, 'f', 1);
         }
 }

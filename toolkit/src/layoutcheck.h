@@ -23,9 +23,10 @@ struct StackedPair {
 };
 
 // Labels a window sets close together on purpose, as the scale around a knob:
-// the one-line labels standing in the control named `within` (as the check
-// names it). The ink of any two keeps at least a blank of their font apart,
-// more than the pixel or two between the letters of one label.
+// the labels standing in the control named `within` (as the check names it),
+// each measured as one line. The ink of any two keeps at least a blank of
+// their font apart, more than the pixel or two between the letters of one
+// label.
 struct LabelScale {
     QString within;
 };

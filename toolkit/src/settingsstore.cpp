@@ -1,5 +1,6 @@
 #include "settingsstore.h"
 
+#include "numbertext.h"
 #include "numtext.h"
 
 #include <QSettings>
@@ -33,7 +34,7 @@ double SettingsStore::readNumber(const QString &key, const QString &defaultText)
 
 void SettingsStore::writeNumber(const QString &key, double value)
 {
-    writeText(key, QString::fromStdString(numtext::str(value)));
+    writeText(key, numberText(value));
 }
 
 } // namespace quelb::toolkit

@@ -1,7 +1,7 @@
 #pragma once
-// What the serial, two-wire, SPI and PS/2 decoders share: a line built in
-// place, the hexadecimal digits, the line end, the demo texts' form and the
-// callbacks as the decoders ask them.
+// What the serial, two-wire, SPI, PS/2 and USB decoders share: a line built
+// in place, the hexadecimal digits, the line end, the demo texts' form and
+// the callbacks as the decoders ask them.
 #include "decodecore/decoders.h"
 
 #include <algorithm>

@@ -1,8 +1,6 @@
 // The asynchronous serial decoder.
 #include "decodertext.h"
 
-#include "numtext.h"
-
 #include <cmath>
 
 namespace quelb::decode {

@@ -2,6 +2,7 @@
 // library's "usb.txt" text with its packet records.
 #include "decodecore/usb.h"
 
+#include "decodertext.h"
 #include "numtext.h"
 
 #include <charconv>
@@ -9,13 +10,10 @@
 namespace quelb::decode {
 namespace {
 
-constexpr std::string_view kEol = "\r\n";
-constexpr char kDigits[] = "0123456789ABCDEF";
-
 void writeLine(TextSink &out, std::string_view text)
 {
     out.write(text);
-    out.write(kEol);
+    out.write(kCrLf);
 }
 
 std::string numberItem(int value) { return " " + std::to_string(value) + " "; }
@@ -102,21 +100,18 @@ std::string usbRequestText(const UsbSetup &setup, bool numberItems)
 
 std::string usbDemoText()
 {
-    std::string text;
-    for (const char *line : {"Decoding USB serial bus transactions between the X1 and X2 cursors.", "Please wait...",
-                             "IN  Add: 2   EndPoint: 1", "DATA0 89 00", "ACK", "", "IN  Add: 2   EndPoint: 1",
-                             "DATA1 89 00", "ACK", "", "OUT  Add: 2   EndPoint: 3", "DATA0 11 22 33 44 55 66 77 88",
-                             "ACK", ""})
-        text.append(line).append(kEol);
-    return text;
+    return cannedText({"Decoding USB serial bus transactions between the X1 and X2 cursors.", "Please wait...",
+                       "IN  Add: 2   EndPoint: 1", "DATA0 89 00", "ACK", "", "IN  Add: 2   EndPoint: 1", "DATA1 89 00",
+                       "ACK", "", "OUT  Add: 2   EndPoint: 3", "DATA0 11 22 33 44 55 66 77 88", "ACK", ""},
+                      "");
 }
 
 // ---- the window ----
 
 void UsbWindowWriter::startLine(int64_t sample)
 {
-    line_.assign(" ").append(kEol);
-    line_ += numtext::formatText(callbacks_.timeText ? callbacks_.timeText(sample) : std::string(), "!@@@@@@@@@ ");
+    line_.assign(" ").append(kCrLf);
+    line_ += numtext::formatText(timeText(callbacks_, sample), "!@@@@@@@@@ ");
 }
 
 void UsbWindowWriter::reset() { writeLine(out_, "USB RESET"); }
@@ -147,7 +142,7 @@ void UsbWindowWriter::sof(int64_t sample, int frame)
     startLine(sample);
     line_ += "SOF   ";
     appendItem(line_, frame);
-    line_ += kEol;
+    line_ += kCrLf;
     out_.write(line_);
 }
 
@@ -202,7 +197,7 @@ void UsbLowSpeedWindowWriter::data(UsbPacket kind, int64_t, std::span<const int>
 void UsbLowSpeedWindowWriter::handshake(UsbPacket kind)
 {
     writeLine(out_, packetName(kind));
-    out_.write(kEol);
+    out_.write(kCrLf);
 }
 
 void UsbLowSpeedWindowWriter::invalid() { writeLine(out_, "Invalid Token "); }
@@ -238,7 +233,7 @@ void UsbLibraryWriter::token(UsbPacket kind, int64_t sample, int address, int en
         return;
     line_.assign(" ");
     if (kind == UsbPacket::Setup)
-        line_ += kEol;
+        line_ += kCrLf;
     appendStamp(line_, milliseconds(sample));
     line_ += packetName(kind);
     line_ += " Add:";
@@ -297,7 +292,7 @@ void UsbLibraryWriter::handshake(UsbPacket kind)
 {
     if (!lastPasses())
         return;
-    line_.assign(packetName(kind)).append(kEol);
+    line_.assign(packetName(kind)).append(kCrLf);
     out_.write(line_);
 }
 

@@ -136,7 +136,7 @@ int32_t LaunchAndStart(LibraryState &ls, SampleStream &stream, WorkerProcedure w
 uint8_t ClockDivisor(uint32_t rateCode)
 {
     constexpr int kPodClockMhz = 48;
-    const int msps = rateCode <= 255 ? numtext::rateMsps(static_cast<int>(rateCode)) : 0;
+    const int msps = numtext::rateMsps(static_cast<int>(rateCode));
     return static_cast<uint8_t>(msps == 0 ? 1 : kPodClockMhz / msps - 1);
 }
 

@@ -1,7 +1,5 @@
 #include "file_io.h"
 
-#include "safeopen.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -124,8 +122,7 @@ bool ReplacingFile::commit()
 
 InputFile::InputFile(const char *path, Links links)
 {
-    fd_ = toolkit::OpenRegularFile(path, toolkit::OpenFor::Read,
-                                   links == Links::Refuse ? toolkit::Links::Refuse : toolkit::Links::Follow);
+    fd_ = toolkit::OpenRegularFile(path, toolkit::OpenFor::Read, links);
 }
 
 InputFile::~InputFile()

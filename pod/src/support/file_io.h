@@ -1,6 +1,8 @@
 #pragma once
 // Plain file access for the library's files. A saved file replaces its target
 // only once it has been written whole: a failed save leaves the old file.
+#include "safeopen.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -56,7 +58,7 @@ private:
 
 class InputFile {
 public:
-    enum class Links { Follow, Refuse };
+    using Links = toolkit::Links;
     // Links::Refuse for files in a folder others may write to, where a
     // planted symbolic link must not be followed. Anything but a regular
     // file (a directory, FIFO or device) is not opened, as if missing.

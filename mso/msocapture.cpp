@@ -57,8 +57,7 @@ int32_t MixedSignalEngine::Status(CaptureStatusValues &s)
 {
     if (!stopped_)
         module_.ACL = lengthText();
-    return CaptureStatus(&s.StatusBreaks, &s.StatusRunning, &s.StatusTriggered, &s.StatusStart, &s.StatusEnd,
-                         &s.TriggerSample, &s.StatusFull);
+    return calibration::ReadCaptureStatus(s);
 }
 
 void MixedSignalEngine::Stop()

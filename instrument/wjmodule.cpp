@@ -4,7 +4,6 @@
 #include "colors.h"
 #include "form1.h"
 #include "numbertext.h"
-#include "numtext.h"
 #include "wait.h"
 
 #include <quelbpod/quelbpod.h>

@@ -17,6 +17,11 @@
 #include <cstdint>
 #include <functional>
 
+namespace quelb {
+enum class CaptureKind;
+struct CaptureHeader;
+} // namespace quelb
+
 namespace quelb::instrument {
 
 class Form1;
@@ -204,10 +209,10 @@ protected:
     // the buffer just made (false: not read; podId: the pod it was made with)
     // and putting the read settings into the window.
     virtual bool CaptureFileCount(const QString &path, uint32_t &count);
-    // The sample count and rate code of a capture file that holds every
-    // sample it counts, read through the one safe open; false for any other
-    // file (then Open must refuse it before anything changes).
-    static bool ReadCompleteFileHead(const QString &path, uint32_t &count, uint8_t &rateCode);
+    // The header of a capture file of `kind` that holds every sample it
+    // counts, read through the one safe open; false for any other file (then
+    // Open must refuse it before anything changes).
+    static bool ReadCompleteFileHead(const QString &path, CaptureKind kind, CaptureHeader &header);
     // The size list entry a file of `count` samples is read into; -1 for none.
     virtual int SizeEntryOfFile(uint32_t count) const;
     virtual bool ReadCaptureFile(const QString &path, uint32_t &podId);

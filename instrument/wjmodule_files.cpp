@@ -93,26 +93,27 @@ int WJModule::SizeEntryOfFile(uint32_t count) const
     return SizeEntryForFile(count, form_->SizeList->count());
 }
 
-bool WJModule::ReadCompleteFileHead(const QString &path, uint32_t &count, uint8_t &rateCode)
+bool WJModule::ReadCompleteFileHead(const QString &path, CaptureKind kind, CaptureHeader &header)
 {
-    constexpr auto kind = CaptureKind::Logic;
     QFile file;
     if (!toolkit::OpenChosenFile(file, path, QIODevice::ReadOnly))
         return false;
     const QByteArray head = file.read(static_cast<qint64>(headerSize(kind)));
-    const auto header = decodeHeader(
+    const auto read = decodeHeader(
         std::span(reinterpret_cast<const uint8_t *>(head.constData()), static_cast<size_t>(head.size())), kind);
-    if (!header || !holdsCountedSamples(kind, static_cast<uint64_t>(file.size()), header->sampleCount))
+    if (!read || !holdsCountedSamples(kind, static_cast<uint64_t>(file.size()), read->sampleCount))
         return false;
-    count = header->sampleCount;
-    rateCode = header->rateCode;
+    header = *read;
     return true;
 }
 
 bool WJModule::CaptureFileCount(const QString &path, uint32_t &count)
 {
-    uint8_t rateCode = 0;
-    return ReadCompleteFileHead(path, count, rateCode);
+    CaptureHeader header;
+    if (!ReadCompleteFileHead(path, CaptureKind::Logic, header))
+        return false;
+    count = header.sampleCount;
+    return true;
 }
 
 void WJModule::OpenCaptureFile()

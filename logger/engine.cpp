@@ -163,7 +163,8 @@ float LoggingEngine::SampleAnalogChannel(int16_t channel)
 void LoggingEngine::StopCaptureAndCalibrate()
 {
     StopCapture16();
-    calibration::ReadCaptureStatus();
+    capturerun::CaptureStatusValues status;
+    calibration::ReadCaptureStatus(status);
     calibration::CorrectAnalogSamples(calibration::CalibrateScopeArguments(Calibration, ChannelCode));
     Capturing = false;
 }

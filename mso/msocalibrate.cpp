@@ -114,15 +114,15 @@ std::optional<float> MsoModule::MeasureChannelAverage(int16_t channel)
     seam.beforeRead = [this] { WriteDebugLog(QStringLiteral("CapturStatus")); };
     seam.result = [this](int32_t result) { LastResult = result; };
     const auto end = [this](const calibration::PolledCapture &polled) {
-        const calibration::CaptureStatusReading &last = polled.last;
+        const capturerun::CaptureStatusValues &last = polled.last;
         if (polled.end != calibration::PollEnd::TimedOut)
-            WriteDebugLog(last.running != 0 ? QStringLiteral("ReturnVal <> 0") : QStringLiteral("TRunning = False"));
-        if (last.podStatus != 0 && BrokenCaptureFailsAverage()) {
+            WriteDebugLog(last.StatusRunning != 0 ? QStringLiteral("ReturnVal <> 0")
+                                                  : QStringLiteral("TRunning = False"));
+        if (last.StatusBreaks != 0 && BrokenCaptureFailsAverage()) {
             StopCapture16();
             return false;
         }
-        EndCalibrationCapture({last.podStatus, last.running, last.triggered, last.oldest, last.write, last.trigger,
-                               last.percent});
+        EndCalibrationCapture(last);
         return true;
     };
     return calibration::MeasureAveragedCapture({static_cast<uint32_t>(channel), CalibrationCaptureFlags(), RateCode,

@@ -5,7 +5,7 @@
 #include "controls.h"
 #include "msoform.h"
 #include "msomodule.h"
-#include "numtext.h"
+#include "numbertext.h"
 
 #include <quelbpod/quelbpod.h>
 
@@ -25,7 +25,7 @@ int32_t MixedValidSamples(const CaptureStatusValues &status, int32_t numberOfSam
 namespace {
 QString lengthText()
 {
-    return QString::fromStdString(numtext::str(GetActualCaptureLength()));
+    return toolkit::numberText(GetActualCaptureLength());
 }
 } // namespace
 
@@ -57,8 +57,7 @@ int32_t MixedSignalEngine::Status(CaptureStatusValues &s)
 {
     if (!stopped_)
         module_.ACL = lengthText();
-    return CaptureStatus(&s.StatusBreaks, &s.StatusRunning, &s.StatusTriggered, &s.StatusStart, &s.StatusEnd,
-                         &s.TriggerSample, &s.StatusFull);
+    return calibration::ReadCaptureStatus(s);
 }
 
 void MixedSignalEngine::Stop()

@@ -4,8 +4,6 @@
 #include "msomodule.h"
 
 #include "capture_format.h"
-#include "chosenfile.h"
-#include "controls.h"
 #include "numtext.h"
 
 #include <quelbpod/quelbpod.h>
@@ -112,19 +110,12 @@ void MsoModule::ExportCaptureText()
 
 bool MsoModule::CaptureFileCount(const QString &path, uint32_t &count)
 {
-    QFile file;
-    if (!toolkit::OpenChosenFile(file, path, QIODevice::ReadOnly))
+    CaptureHeader read;
+    if (!ReadCompleteFileHead(path, CaptureKind::Mixed, read))
         return false;
-    const QByteArray bytes = file.read(static_cast<qint64>(headerSize(CaptureKind::Mixed)));
-    const std::optional<CaptureHeader> read = decodeHeader(
-        std::span(reinterpret_cast<const uint8_t *>(bytes.constData()), static_cast<size_t>(bytes.size())),
-        CaptureKind::Mixed);
-    if (!read)
-        return false;
-    const MsoFileHeader header = ProgramSlots(*read);
+    const MsoFileHeader header = ProgramSlots(read);
     if (numtext::rateMsps(header.rateCode) == 0 ||
-        !MsoFileHeaderUsable(header, static_cast<uint32_t>(std::max(MaxSamples, 0))) ||
-        !holdsCountedSamples(CaptureKind::Mixed, static_cast<uint64_t>(file.size()), header.sampleCount))
+        !MsoFileHeaderUsable(header, static_cast<uint32_t>(std::max(MaxSamples, 0))))
         return false;
     fileHeader_ = header;
     count = header.sampleCount;

@@ -74,7 +74,12 @@ void knobLabels(QWidget *frame, QRect knob, int positions, const std::vector<std
 {
     QFont small(QStringLiteral("Arial"));
     small.setPointSizeF(6.75);
-    std::vector<QLabel *> shown;
+    struct Measured {
+        QLabel *label;
+        QFontMetricsF metrics;
+        QRectF ink;
+    };
+    std::vector<Measured> shown;
     std::vector<ScaleLabel> scale;
     double gap = 0;
     for (const auto &[index, text] : labels) {
@@ -85,7 +90,7 @@ void knobLabels(QWidget *frame, QRect knob, int positions, const std::vector<std
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
         const QFontMetricsF metrics(l->font());
         const QRectF ink = metrics.tightBoundingRect(text);
-        shown.push_back(l);
+        shown.push_back({l, metrics, ink});
         scale.push_back({KnobPointerAngle(index, positions), ink.width(), ink.height()});
         gap = std::max(gap, metrics.horizontalAdvance(QLatin1Char(' ')) + 1);
     }
@@ -93,12 +98,10 @@ void knobLabels(QWidget *frame, QRect knob, int positions, const std::vector<std
     const std::vector<double> angles = SpreadScaleLabels(scale, ring, gap);
     const QPointF middle = QRectF(knob).center();
     for (size_t i = 0; i < shown.size(); ++i) {
-        QLabel *l = shown[i];
-        const QFontMetricsF metrics(l->font());
+        const auto &[l, metrics, ink] = shown[i];
         const double a = angles[i] * 3.1415927 / 180;
         // The text's origin on its baseline that puts the ink's middle on the ring.
-        const QPointF origin = middle + QPointF(ring * std::cos(a), -ring * std::sin(a))
-                             - metrics.tightBoundingRect(l->text()).center();
+        const QPointF origin = middle + QPointF(ring * std::cos(a), -ring * std::sin(a)) - ink.center();
         l->setGeometry(qRound(origin.x()), qRound(origin.y() - metrics.ascent()),
                        static_cast<int>(std::ceil(metrics.horizontalAdvance(l->text()))),
                        static_cast<int>(std::ceil(metrics.height())));

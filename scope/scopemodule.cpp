@@ -31,15 +31,19 @@ void ScopeModule::attach(ScopeForm *form)
 
 // ---------------------------------------------------------------- start-up and exit
 
-void ScopeModule::InitializeInstrument()
+void ScopeModule::BeginStartUp()
 {
-    InitDone = false;
     Log.OpenDebugLog();
     log("Oscilloscope Start");
     BrokenCaptureCount = 0;
     TriggerToCenter = 0;
     EndingCapture = false;
-    MsoModule::InitializeInstrument();
+    MsoModule::BeginStartUp();
+}
+
+void ScopeModule::StartUpDone()
+{
+    MsoModule::StartUpDone();
     TriggerConditions[32] = Rise;
     PaintTriggerButton(32);
     BuildTriggerPatterns();

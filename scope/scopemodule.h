@@ -61,8 +61,7 @@ public:
     void Command1Click();    // the hidden acquire button (Enter)
     void AutoModeClick();
 
-    // ---- start-up and exit ----
-    void InitializeInstrument() override;
+    // ---- exit ----
     void EndProgram() override;
 
     // ---- trigger and Auto Setup ----
@@ -121,6 +120,10 @@ public:
     void WaveMouseMoveEvent(int index, int button, double x, double y) override;
 
 protected:
+    // The start-up opens the debug log and clears the capture counts first,
+    // and ends with the rising analog trigger and only the Run timer going.
+    void BeginStartUp() override;
+    void StartUpDone() override;
     // A held trace holds the captures, then drags.
     void DragWave(int index, double x, double y) override;
     // The pan keeps the view's distance from the trigger.

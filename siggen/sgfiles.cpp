@@ -1,5 +1,6 @@
 // The generator's capture files: its slots of the logic capture file and
 // where its Open differs from the logic analyzer's.
+#include "capture_format.h"
 #include "capturesettings.h"
 #include "controls.h"
 #include "generatorrules.h"
@@ -27,8 +28,11 @@ void SGModule::FillProgramSlots(CaptureFileSlots &fields)
 bool SGModule::CaptureFileCount(const QString &path, uint32_t &count)
 {
     // Only the nine rates can be generated.
-    uint8_t rateCode = 0;
-    return ReadCompleteFileHead(path, count, rateCode) && numtext::knownRateCode(rateCode) != 0;
+    CaptureHeader header;
+    if (!ReadCompleteFileHead(path, CaptureKind::Logic, header) || numtext::rateMsps(header.rateCode) == 0)
+        return false;
+    count = header.sampleCount;
+    return true;
 }
 
 int SGModule::SizeEntryOfFile(uint32_t count) const
@@ -44,7 +48,7 @@ bool SGModule::ReadCaptureFile(const QString &path, uint32_t &podId)
     const bool read = WJModule::ReadCaptureFile(path, podId);
     NumberOfSamples = allocated;
     // The rate was checked before; this refuses a file changed since.
-    return read && numtext::knownRateCode(FileSlots().rateCode) != 0;
+    return read && numtext::rateMsps(FileSlots().rateCode) != 0;
 }
 
 bool SGModule::ReselectPod(uint32_t id)

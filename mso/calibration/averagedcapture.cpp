@@ -11,11 +11,10 @@ uint32_t AveragedPostTrigger(int32_t count)
     return (static_cast<uint32_t>(count) + 65536u) & 0xFFFF0000u;
 }
 
-CaptureStatusReading ReadCaptureStatus()
+int32_t ReadCaptureStatus(capturerun::CaptureStatusValues &status)
 {
-    CaptureStatusReading r;
-    r.result = CaptureStatus(&r.podStatus, &r.running, &r.triggered, &r.oldest, &r.write, &r.trigger, &r.percent);
-    return r;
+    return CaptureStatus(&status.StatusBreaks, &status.StatusRunning, &status.StatusTriggered, &status.StatusStart,
+                         &status.StatusEnd, &status.TriggerSample, &status.StatusFull);
 }
 
 namespace {
@@ -29,10 +28,12 @@ PolledCapture PollCapture(uint32_t limitMs, const PollSeam &seam)
             return true;
         if (seam.beforeRead)
             seam.beforeRead();
-        polled.last = ReadCaptureStatus();
+        // Each read starts from nothing: a failed one leaves no earlier values.
+        polled.last = {};
+        polled.result = ReadCaptureStatus(polled.last);
         if (seam.result)
-            seam.result(polled.last.result);
-        return polled.last.running == 0 || polled.last.result != 0;
+            seam.result(polled.result);
+        return polled.last.StatusRunning == 0 || polled.result != 0;
     };
     const uint32_t start = seam.tickMs();
     bool stopped = true;
@@ -48,8 +49,8 @@ PolledCapture PollCapture(uint32_t limitMs, const PollSeam &seam)
     } else if (!stopped) {
         // A pod that stopped streaming: its capture counts as a broken one.
         polled.end = PollEnd::TimedOut;
-        polled.last.running = 1;
-        polled.last.podStatus = std::max<uint8_t>(polled.last.podStatus, 1);
+        polled.last.StatusRunning = 1;
+        polled.last.StatusBreaks = std::max<uint8_t>(polled.last.StatusBreaks, 1);
     }
     return polled;
 }

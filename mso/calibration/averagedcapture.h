@@ -6,6 +6,7 @@
 // take it; how the window runs meanwhile and what a late or broken capture
 // means are theirs, through the hooks below.
 #include "calibration.h"
+#include "capturerules.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,19 +22,10 @@ inline constexpr char StopBeforeCalibrating[] =
 // and one block more, in whole blocks of 65536.
 uint32_t AveragedPostTrigger(int32_t count);
 
-// One CaptureStatus call: its result (the pod's status byte, non-zero once
-// the stream broke or the pod is gone) and its seven values.
-struct CaptureStatusReading {
-    int32_t result = 0;
-    uint8_t podStatus = 0;
-    uint8_t running = 0;
-    uint8_t triggered = 0;
-    int32_t oldest = 0;
-    int32_t write = 0;
-    int32_t trigger = 0;
-    uint8_t percent = 0;
-};
-CaptureStatusReading ReadCaptureStatus();
+// One CaptureStatus call into `status`; its result (the pod's status byte,
+// non-zero once the stream broke or the pod is gone). A call that fails
+// writes no values.
+int32_t ReadCaptureStatus(capturerun::CaptureStatusValues &status);
 
 // Corrects the analog samples of the capture just stopped with a channel's
 // values. The library rescales in slices of one timer tick and asks to be
@@ -67,9 +59,10 @@ struct PollSeam {
 enum class PollEnd { Stopped, TimedOut, Abandoned };
 struct PolledCapture {
     PollEnd end = PollEnd::Stopped;
-    // The status as last read. A capture given up for time reads as a broken
-    // one: running, with a non-zero status byte.
-    CaptureStatusReading last;
+    // The status as last read and that read's result. A capture given up for
+    // time reads as a broken one: running, with a non-zero status byte.
+    capturerun::CaptureStatusValues last;
+    int32_t result = 0;
 };
 
 // Starts the capture and reads its status until it stopped or the pod

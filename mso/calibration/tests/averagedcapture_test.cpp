@@ -132,7 +132,7 @@ TEST_F(AveragedCaptureOnPod, MeansTheSamplesOfTheChannelAfterItsCorrection)
             EXPECT_EQ(calls[i + 2], i + 3 == calls.size() ? "end" : "pause");
         }
         EXPECT_EQ(ended.back().end, PollEnd::Stopped);
-        EXPECT_EQ(ended.back().last.running, 0);
+        EXPECT_EQ(ended.back().last.StatusRunning, 0);
     }
 }
 
@@ -145,9 +145,9 @@ TEST_F(AveragedCaptureOnPod, ACaptureThatNeverEndsIsGivenUpAtItsLimitAsABrokenOn
     EXPECT_FALSE(MeasureAveragedCapture(capture(3, 65536), seam, stopAndCorrect({}, 3, false)).has_value());
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0].end, PollEnd::TimedOut);
-    EXPECT_EQ(ended[0].last.result, 0);
-    EXPECT_EQ(ended[0].last.running, 1);
-    EXPECT_NE(ended[0].last.podStatus, 0);
+    EXPECT_EQ(ended[0].result, 0);
+    EXPECT_EQ(ended[0].last.StatusRunning, 1);
+    EXPECT_NE(ended[0].last.StatusBreaks, 0);
     // Given up once the limit passed, after one last read without a pause.
     const auto reads = std::count(calls.begin(), calls.end(), "read");
     const auto pauses = std::count(calls.begin(), calls.end(), "pause");
@@ -168,7 +168,7 @@ TEST_F(AveragedCaptureOnPod, AStreamThatBreaksEndsThePollAtOnce)
     EXPECT_EQ(reads, 3);
     ASSERT_EQ(ended.size(), 1u);
     EXPECT_EQ(ended[0].end, PollEnd::Stopped);
-    EXPECT_NE(ended[0].last.result, 0);
+    EXPECT_NE(ended[0].result, 0);
 }
 
 TEST_F(AveragedCaptureOnPod, AnAbandonedPollReadsNoMoreAndEndsNothing)

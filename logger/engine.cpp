@@ -136,7 +136,6 @@ float LoggingEngine::SampleAnalogChannel(int16_t channel)
         return 0;
     }
     Capturing = true;
-    ChannelCode = channel;
     std::array<uint8_t, 8> patterns{};
     const uint32_t samplingMs = kCaptureSamples / 4000 + 1;
 
@@ -152,21 +151,15 @@ float LoggingEngine::SampleAnalogChannel(int16_t channel)
     const std::optional<float> mean = calibration::MeasureAveragedCapture(
         {static_cast<uint32_t>(channel), kCaptureFlags, RateCode, patterns.data(), 4, LogicBuffer, ScopeBuffer,
          static_cast<int32_t>(kCaptureSamples), samplingMs + kCaptureGiveUpMs},
-        seam, [this](const calibration::PolledCapture &) {
-            StopCaptureAndCalibrate();
+        seam, [this, channel](const calibration::PolledCapture &) {
+            StopCapture16();
+            capturerun::CaptureStatusValues status;
+            calibration::ReadCaptureStatus(status);
+            calibration::CorrectAnalogSamples(calibration::CalibrateScopeArguments(Calibration, channel));
             return true;
         });
     Capturing = false;
     return mean.value_or(0);
-}
-
-void LoggingEngine::StopCaptureAndCalibrate()
-{
-    StopCapture16();
-    capturerun::CaptureStatusValues status;
-    calibration::ReadCaptureStatus(status);
-    calibration::CorrectAnalogSamples(calibration::CalibrateScopeArguments(Calibration, ChannelCode));
-    Capturing = false;
 }
 
 void LoggingEngine::ResetLogState()

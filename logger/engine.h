@@ -53,7 +53,6 @@ public:
     void LoggingTick();
     // 3 = CH1, 2 = CH2: the mean calibrated count of one capture; 0 in demo mode or when refused.
     float SampleAnalogChannel(int16_t channel);
-    void StopCaptureAndCalibrate();
     void ResetLogState();
     void StartLogSession();
     void OpenExistingLog();
@@ -69,7 +68,6 @@ public:
     uint8_t *ScopeBuffer = nullptr;
     calibration::CalibrationValues Calibration;
     bool Capturing = false;
-    int16_t ChannelCode = 0; // of the capture under way or the last one (calibration::Ch1Code, Ch2Code)
     uint8_t CurrentByte = 0;
     int16_t DemoAngle = 0;
     bool Logging = false;

@@ -4,6 +4,7 @@
 #include "scopeform.h"
 #include "scopemodule.h"
 
+#include "numbertext.h"
 #include "numtext.h"
 #include "scoperules.h"
 
@@ -19,7 +20,7 @@ namespace {
 // A number as the setting and the input box show it: no leading blank.
 QString plain(double value)
 {
-    return QString::fromStdString(numtext::str(value)).trimmed();
+    return toolkit::numberText(value).trimmed();
 }
 
 } // namespace
